@@ -1,0 +1,119 @@
+#pragma once
+// The whole operating-system surface of velmidi: one plain function per need,
+// in our own terms (UTF-16 text, milliseconds, lowest-ready-index waits).
+// platform/posix and platform/win32 implement it; the build picks one. A
+// backend translates and never decides: names, timeouts and texts come from
+// the caller, and failure comes back as a value.
+
+#include <cstddef>
+#include <cstdint>
+
+namespace velmidi::platform {
+
+inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;     // no time limit on a wait
+inline constexpr std::uint32_t kWaitTimeout = 0x102u;       // WaitAny: nothing became ready
+inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;   // WaitAny: the wait itself failed
+
+// Message-box style bits and answers, with the values the Windows dialog has.
+inline constexpr std::uint32_t kMbYesNo = 0x4u;
+inline constexpr std::uint32_t kMbIconQuestion = 0x20u;
+inline constexpr std::uint32_t kMbTaskModal = 0x2000u;
+inline constexpr std::uint32_t kMbTopmost = 0x40000u;
+inline constexpr std::int32_t kIdYes = 6;
+inline constexpr std::int32_t kIdNo = 7;
+
+// A kernel object: process, thread, event, mapping or file. Null is "none".
+struct Object;
+using Handle = Object*;
+
+// What SpawnHidden started. thread and threadId are null/0 where the system
+// has no separate primary-thread object.
+struct ProcessInfo {
+    Handle process;
+    Handle thread;
+    std::uint32_t processId;
+    std::uint32_t threadId;
+};
+
+// ---- text and paths ---------------------------------------------------------
+char16_t PathSeparator();                                   // '\\' on Windows, '/' on POSIX
+bool PathEqual(const char16_t* a, const char16_t* b);       // case-insensitive on Windows, exact on POSIX
+// System code page to UTF-16, both zero-terminated (the UTF-8 locale on POSIX).
+// Returns the units written with the terminator, 0 on failure or when it does not fit.
+int AnsiToWide(const char* text, char16_t* out, int outUnits);
+// UTF-16 to the system code page. Writes at most outBytes bytes, whole
+// characters only; returns the bytes written with the terminator, or 0 when
+// the text did not fit (what fitted is left in out, not always terminated).
+int WideToAnsi(const char16_t* text, char* out, int outBytes);
+
+// ---- processes and time ------------------------------------------------------
+// Starts program hidden, with no handles inherited. Windows passes commandLine
+// as it stands; POSIX executes program with argv (argv[0] first, argc entries)
+// and never goes through a shell.
+bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* argv,
+                 int argc, ProcessInfo* out);
+bool TerminateProcess(Handle process, std::uint32_t exitCode);
+// A handle that becomes ready when process processId ends; null if there is none.
+Handle OpenProcessForWait(std::uint32_t processId);
+std::uint32_t CurrentProcessId();
+std::uint32_t CurrentThreadId();
+std::uint64_t PerfCounter();                                // monotonic, strictly moving on
+std::uint64_t PerfFrequency();                              // PerfCounter units per second
+
+// ---- events and shared memory ------------------------------------------------
+Handle CreateAutoResetEvent(const char16_t* name);          // named, not signalled
+Handle CreateManualResetEvent();                            // unnamed, not signalled
+Handle OpenEvent(const char16_t* name);                     // an event the other side created
+bool SetEvent(Handle event);
+Handle CreateMapping(const char16_t* name, std::uint32_t sizeBytes);
+Handle OpenMapping(const char16_t* name);                   // a mapping the other side created
+void* MapView(Handle mapping, std::size_t* sizeBytes);      // the whole mapping, read-write
+void UnmapView(void* view, std::size_t sizeBytes);
+// Forgets a name so that nothing is left behind once both sides hold the
+// object (POSIX keeps names as files; on Windows names go with their last handle).
+void RemoveObjectName(const char16_t* name);
+
+// ---- waits and handles -------------------------------------------------------
+// Waits until any handle is ready: returns the lowest ready index, kWaitTimeout
+// or kWaitFailed. An auto-reset event is reset by the wait that reports it.
+std::uint32_t WaitAny(const Handle* handles, std::uint32_t count, std::uint32_t timeoutMs);
+void CloseHandle(Handle handle);
+
+// ---- threads and the Yes/No prompt -------------------------------------------
+using ThreadRoutine = std::uint32_t (*)(void* argument);
+Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadId);  // ready when it ends
+void EnsureMessageQueue();                                  // on the calling thread, before anyone posts to it
+std::int32_t ShowMessageBox(const char16_t* text, const char16_t* caption, std::uint32_t style);  // 0 = failed to show
+bool PostQuit(std::uint32_t threadId);                      // ends that thread's message box
+
+// ---- files ---------------------------------------------------------------------
+// The user's temporary folder with a trailing separator; returns its length in
+// units, 0 on failure (GetTempPathW's contract).
+std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units);
+enum class NewFileResult : std::uint8_t { Written = 0, Exists = 1, Failed = 2 };
+// Creates path only if it does not exist yet, and writes data whole. On Failed
+// the file may exist with part of the data; Exists touches nothing.
+NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t sizeBytes);
+bool DeleteFile(const char16_t* path);
+
+// ---- top-level windows and the desktop shell -----------------------------------
+struct WindowObject;
+using Window = WindowObject*;
+using WindowVisitor = bool (*)(Window window, void* context);  // true: go on
+void EnumTopLevelWindows(WindowVisitor visitor, void* context);
+std::uint32_t WindowProcessId(Window window, std::uint32_t* threadId);  // 0 when unknown
+int WindowTitle(Window window, char16_t* buffer, int units);            // units copied
+Handle OpenProcessForQuery(std::uint32_t processId);                    // null when it cannot be opened
+// The way to read a process's image path, looked up at run time (psapi on
+// Windows); null when the system has none.
+struct ImageQuery;
+ImageQuery* LoadImageQuery();
+void FreeImageQuery(ImageQuery* query);
+std::uint32_t QueryProcessImage(ImageQuery* query, Handle process, char16_t* buffer, std::uint32_t units);
+bool AttachThreadInput(std::uint32_t fromThread, std::uint32_t toThread, bool attach);
+void RestoreWindow(Window window);
+void SetForegroundWindow(Window window);
+void ShellExplore(const char16_t* folder);                  // the shell's folder view; result ignored
+void ShellStart(const char16_t* program);                   // started detached; result ignored
+
+}  // namespace velmidi::platform

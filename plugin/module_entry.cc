@@ -1,0 +1,2 @@
+// Anchors the module's link: the export itself lives in the plugin library,
+// which the module takes whole.

@@ -1,0 +1,144 @@
+#pragma once
+// The bridge to renderer processes: the settings snapshot they are started
+// with, the shared-memory protocol, the link with its watchdog, and the two
+// decoders the host pulls PCM from.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "platform/platform.h"
+#include "plugin/host_interfaces.h"
+
+namespace velmidi::renderer {
+
+inline constexpr std::uint32_t kPathUnits = 260;            // every path buffer
+inline constexpr std::uint32_t kLinkNameUnits = 128;
+inline constexpr std::uint32_t kCommandLineUnits = 1024;
+inline constexpr std::uint32_t kAnswerTimeoutMs = 5000;     // then the prompt offers to terminate
+inline constexpr std::uint32_t kNameSlotBytes = 256;
+inline constexpr std::uint32_t kFormatFlagsAsked = 3;
+inline constexpr std::uint32_t kFormat16Bit = 2;
+inline constexpr std::uint32_t kFormat24Bit = 4;
+inline constexpr std::uint32_t kMixMaxFrames = 2048;        // most frames one multi-port Render mixes
+inline constexpr std::uint32_t kPromptStyle =
+    platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbTaskModal | platform::kMbTopmost;
+inline constexpr char16_t kPromptCaption[] = u"velmidi.mox";
+
+enum class RendererCommand : std::int32_t { Play = -1, Stop = -2 };
+enum class RendererKind : std::uint8_t { TimidiCP = 0, TimidiS4 = 1 };
+
+// ---- the settings snapshot taken at each Open -----------------------------------
+struct RenderSettings {
+    char16_t rendererPath[kPathUnits];  // TimidiCPPath
+    std::int32_t multiportMode;         // -1, 0 or 1
+    std::int32_t skipSilence;           // 0 or 1
+    std::int32_t sampleRate;            // 44100, 48000, -44100 or -48000
+};
+RenderSettings ReadRenderSettings(mox::IMoxConfig* store);  // validated; never fails
+std::int32_t ResolveMultiportMode(const RenderSettings& settings);  // 0 split per port, 1 one renderer
+// True when the name after the path's last separator is TimidiS4.exe, in any case.
+bool IsTimidiS4Path(const char16_t* path);
+
+// ---- the protocol ----------------------------------------------------------------------
+// The header of a renderer's shared memory; offsets from the start of the view.
+struct SharedBlock {
+    std::int32_t command;               // RendererCommand
+    std::uint32_t dataOffset;           // block PCM bytes, from the view start
+    std::uint32_t dataLength;           // 0 allowed
+    std::uint32_t sampleRate;
+    std::uint32_t formatFlags;          // 2 = 16-bit, else 4 = 24-bit
+    std::uint8_t rendererOwn[8];
+    std::uint32_t nameOffset;           // 256-byte file-name slot; 0 = none
+};
+static_assert(sizeof(SharedBlock) == 32);
+static_assert(offsetof(SharedBlock, dataOffset) == 4 && offsetof(SharedBlock, dataLength) == 8);
+static_assert(offsetof(SharedBlock, sampleRate) == 12 && offsetof(SharedBlock, formatFlags) == 16);
+static_assert(offsetof(SharedBlock, rendererOwn) == 20 && offsetof(SharedBlock, nameOffset) == 28);
+
+RendererKind RendererKindOf(const char16_t* rendererPath);
+// "velmidi_" + process id, thread id, counter high and low, 8 hex digits each.
+void FormatLinkName(char16_t* name, std::size_t units);
+// The three object names: prefix "TimidiCP_Open", "TimidiCP_Close" or
+// "TimidiCP_Memory" followed by the link name.
+void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix, const char16_t* linkName);
+inline constexpr char16_t kAnswerEventPrefix[] = u"TimidiCP_Open";
+inline constexpr char16_t kRequestEventPrefix[] = u"TimidiCP_Close";
+inline constexpr char16_t kMappingPrefix[] = u"TimidiCP_Memory";
+// The renderer's command line as one text (what Windows is given).
+void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, const char16_t* rendererPath,
+                       const char16_t* songPath, std::uint32_t processId, const char16_t* linkName);
+
+// ---- the link ------------------------------------------------------------------------
+// The connection to one renderer process; part of each single-port decoder.
+struct RendererLink {
+    char16_t rendererPath[kPathUnits] = {};   // emptied by Shutdown
+    char16_t songPath[kPathUnits] = {};       // set by the first successful Launch, never cleared
+    platform::ProcessInfo processInfo = {};
+    platform::Handle answerEvent = nullptr;   // "TimidiCP_Open..."; ours
+    platform::Handle requestEvent = nullptr;  // "TimidiCP_Close..."; the renderer's
+    platform::Handle mappingHandle = nullptr; // "TimidiCP_Memory..."
+    SharedBlock* sharedBlock = nullptr;       // the mapped view
+    const std::uint8_t* blockCursor = nullptr;  // next undelivered byte of the current block
+    std::uint32_t blockRemaining = 0;
+    std::uint64_t positionFrames = 0;         // from the start of the song
+    std::uint32_t startOffsetMs = 0;          // the first sounding note, 0 when none
+    std::uint32_t silenceBytesLeft = 0;       // leading silence still owed
+    std::int32_t skipSilence = 0;
+    std::size_t viewSize = 0;                 // bytes mapped at sharedBlock
+    char16_t linkName[kLinkNameUnits] = {};   // names to forget at Shutdown
+
+    // Starts the renderer on songFile and settles the format into info. 1 on
+    // success; 0 with the link closed. startMs all ones = no sounding note.
+    std::uint32_t Launch(const RenderSettings& settings, const mox::SoundInfo* requested,
+                         const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info);
+    void Shutdown();                          // from any state to closed
+    // Waits for an answer: 1 answer ready, 0 renderer ended (or terminated
+    // from the prompt), other values a failed wait. Never the timeout.
+    std::uint32_t WaitRenderer();
+};
+
+// ---- decoders -----------------------------------------------------------------------------
+// Drives one renderer. Made with count 1; the maker Launches it and deletes it
+// directly if that fails.
+class VelmidiSinglePortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
+public:
+    VelmidiSinglePortDecoder();
+    ~VelmidiSinglePortDecoder() override;     // Shutdown; release hostFile or delete songPath
+
+    std::uint32_t Launch(const RenderSettings& settings, const mox::SoundInfo* requested,
+                         const char16_t* songFile, std::uint32_t startMs)
+    {
+        return link.Launch(settings, requested, songFile, startMs, info);
+    }
+
+    std::uint32_t Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void* extra1,
+                         std::uint32_t extra2) noexcept override;
+    std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override;
+    std::uint64_t Seek(std::uint64_t target, std::uint32_t extra) noexcept override;
+    std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
+
+    mox::SoundInfo info;
+    mox::IMoxFile* hostFile = nullptr;        // direct path: one reference held
+    RendererLink link;
+};
+
+// Mixes up to eight single-port decoders into 64-bit float stereo.
+class VelmidiMultiPortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
+public:
+    VelmidiMultiPortDecoder();
+    ~VelmidiMultiPortDecoder() override;      // releases every sub-decoder once
+
+    std::uint32_t Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void* extra1,
+                         std::uint32_t extra2) noexcept override;
+    std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override;
+    std::uint64_t Seek(std::uint64_t target, std::uint32_t extra) noexcept override;
+    std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
+
+    mox::SoundInfo info;
+    mox::IMoxDecoder* subDecoders[8] = {};    // slot k = port k; one reference each
+    // Room for kMixMaxFrames frames of 24-bit stereo, the widest a renderer sends.
+    alignas(16) std::uint8_t mixScratch[kMixMaxFrames * 2 * 3];
+    std::uint32_t startOffsetMs = 0;
+};
+
+}  // namespace velmidi::renderer

@@ -1,0 +1,166 @@
+#pragma once
+// The song as the plug-in sees it: classified events, the loaded SMF with its
+// tempo map and track cursors, and the merge of all tracks into one list of
+// events timed in milliseconds.
+
+#include <cstddef>
+#include <cstdint>
+#include <type_traits>
+
+namespace velmidi::sequence {
+
+// ---- event kinds --------------------------------------------------------------
+// Codes are fixed: 16-31 short messages, 32 and up own a SysExBlock, 64 and up
+// are system resets and mode messages, 34-36 the master volumes.
+enum class EventKind : std::uint8_t {
+    Unfilled = 0,
+    None = 2,
+    Channel = 16,
+    NoteOn = 17,
+    NoteOff = 18,
+    Volume = 19,
+    Expression = 20,
+    ProgramChange = 21,
+    BankSelect = 22,
+    LoopStart = 23,
+    SysEx = 32,
+    GsPartSetting = 33,
+    MasterVolume = 34,
+    GsMasterVolume = 35,
+    XgMasterVolume = 36,
+    ScTextDisplay = 37,
+    XgTextDisplay = 38,
+    ScDotDisplay = 39,
+    XgDotDisplay = 40,
+    GsPatchCommon = 41,
+    GmSystemOn = 64,
+    Gm2SystemOn = 65,
+    GsReset = 66,
+    GsSingleMode = 67,
+    GsDoubleMode = 68,
+    XgSystemOn = 69,
+};
+
+inline constexpr std::uint8_t KindCode(EventKind k) { return static_cast<std::uint8_t>(k); }
+inline constexpr bool IsChannelKind(EventKind k) { return KindCode(k) >= 16 && KindCode(k) <= 31; }
+inline constexpr bool OwnsSysEx(EventKind k) { return KindCode(k) >= 32; }
+inline constexpr bool IsResetKind(EventKind k) { return KindCode(k) >= 64; }
+inline constexpr bool IsMasterVolumeKind(EventKind k) { return KindCode(k) >= 34 && KindCode(k) <= 36; }
+
+// ---- records ----------------------------------------------------------------------
+
+#pragma pack(push, 1)
+// One heap block: this header (laid out as the multimedia MIDIHDR, all zero but
+// data and length) directly followed by the message bytes, F0 first, F7 last.
+struct SysExBlock {
+    std::uint8_t* data;            // the first message byte, right behind the header
+    std::uint32_t length;          // message bytes, F0 and F7 included
+    std::uint32_t bytesRecorded;
+    std::uint64_t user;
+    std::uint32_t flags;
+    std::uint64_t next;
+    std::uint64_t reserved;
+    std::uint32_t offset;
+    std::uint64_t reservedWords[8];
+};
+#pragma pack(pop)
+static_assert(sizeof(SysExBlock) == 112);
+static_assert(offsetof(SysExBlock, length) == 8 && offsetof(SysExBlock, bytesRecorded) == 12);
+static_assert(offsetof(SysExBlock, user) == 16 && offsetof(SysExBlock, flags) == 24);
+static_assert(offsetof(SysExBlock, next) == 28 && offsetof(SysExBlock, reserved) == 36);
+static_assert(offsetof(SysExBlock, offset) == 44 && offsetof(SysExBlock, reservedWords) == 48);
+
+#pragma pack(push, 1)
+// One timed event. All zero when new. Moved by copying its 14 bytes: ownership
+// of the SysEx block moves with them, so a source is never used after a move.
+struct SeqEvent {
+    std::int32_t timeMs;           // ms from the song start; -1 in a list's end marker
+    union {
+        std::uint32_t message;     // kinds below 32: status | data1 << 8 | data2 << 16
+        SysExBlock* sysEx;         // kinds 32 and up: owned, freed with free()
+    };
+    std::uint8_t port;             // 0 when the track named no port
+    EventKind kind;
+
+    void SetShortMessage(std::uint32_t packed);               // frees an owned block, classifies
+    // Frees an owned block, copies the bytes (behind an F0 when prependF0) and
+    // classifies them; if the block cannot be allocated the event becomes None.
+    void SetSysEx(const std::uint8_t* bytes, std::uint32_t length, bool prependF0);
+    void SetNone();                                           // frees an owned block; message 0, kind None
+    void Destroy();                                           // frees an owned block; all fields zero
+};
+#pragma pack(pop)
+static_assert(sizeof(SeqEvent) == 14);
+static_assert(offsetof(SeqEvent, message) == 4 && offsetof(SeqEvent, sysEx) == 4);
+static_assert(offsetof(SeqEvent, port) == 12 && offsetof(SeqEvent, kind) == 13);
+static_assert(std::is_trivially_copyable_v<SeqEvent>);
+
+// The pattern classifier over a whole message starting F0; bytes compared as they are.
+EventKind ClassifySysEx(const std::uint8_t* bytes, std::uint32_t length);
+// A variable-length quantity of at most 4 bytes and never more than limit (>= 1)
+// bytes: returns the byte count 1-4, or 0 on failure (value then meaningless).
+std::uint32_t ReadVarLen(const std::uint8_t* bytes, std::uint32_t* value, std::uint32_t limit);
+// Fills event from the bytes behind a delta time (never a meta event); returns
+// the bytes the event occupies. Sets message or sysEx and kind only.
+std::uint32_t ParseTrackEvent(const std::uint8_t* bytes, SeqEvent* event, std::uint8_t* runningStatus);
+
+struct TempoPoint {
+    std::uint32_t tempo;           // microseconds per quarter note from tick on
+    std::uint32_t tick;
+    double elapsed;                // sum of ticks x tempo over earlier segments
+};
+
+struct TrackCursor {
+    const std::uint8_t* data;      // track data in the caller's file buffer
+    std::uint32_t length;          // usable bytes, ends at an event boundary; 0 = no chunk
+    std::uint32_t pos;             // merge read position
+    std::uint32_t tick;            // merge: ticks up to the event at pos
+    std::int32_t pending;          // merge: the delta at pos was already added
+    std::int32_t next;             // merge: next live track
+    std::uint8_t runningStatus;    // merge: 0 = none
+    std::uint8_t port;             // merge: last port meta event, FF = none yet
+};
+
+// One Standard MIDI File: Load, then MergeTracks, then read events.
+class SmfSequence {
+public:
+    SmfSequence();
+    ~SmfSequence();
+    SmfSequence(const SmfSequence&) = delete;
+    SmfSequence& operator=(const SmfSequence&) = delete;
+
+    // Finds the SMF (bare, RIFF or behind 128 bytes), checks the header and
+    // pre-scans the tracks. False leaves the sequence unchanged. The buffer
+    // must stay valid until MergeTracks has returned.
+    bool Load(const std::uint8_t* bytes, std::uint32_t size);
+    void AddTempoPoint(std::uint32_t tempo, std::uint32_t tick);
+    void FinishTempoMap();
+    std::int32_t TimeAtTick(std::uint32_t tick);                // ms; moves the tempo cursor
+    // Merges the loaded tracks into events; false only when nothing is loaded.
+    // Needs ResetEvents since the last merge; consumes the cursors.
+    bool MergeTracks();
+    void ResetFile();                                           // forgets file, tracks and tempo map
+    void ResetEvents();                                         // destroys the merged list
+
+    std::int32_t tempoCapacity = 0;
+    std::int32_t tempoCount = 0;
+    TempoPoint* tempoPoints = nullptr;                          // owned, strictly increasing tick
+    std::int32_t tempoCursor = 0;
+    std::uint32_t lastLookupTick = 0;
+    double timeScale = 0.0;                                     // 1 / (division x 1000)
+    TrackCursor* tracks = nullptr;                              // owned, trackCount entries
+    const std::uint8_t* fileData = nullptr;                     // not owned
+    std::uint32_t fileSize = 0;
+    std::int32_t scannedEvents = 0;                             // upper bound of merged events
+    std::int32_t trackCount = 0;
+    std::uint16_t division = 0;                                 // ticks per quarter note
+    std::uint16_t format = 0xFF;
+    SeqEvent* events = nullptr;                                 // owned, scannedEvents + 1 entries
+    std::int32_t eventCount = 0;                                // end marker excluded
+    std::int32_t loopIndex = -1;
+    std::int32_t loopTimeMs = -1;
+    std::int32_t endTimeMs = 0;                                 // song length in ms
+    std::int32_t lastEventTimeMs = 0;                           // before the trailing trim
+};
+
+}  // namespace velmidi::sequence
