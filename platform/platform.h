@@ -96,6 +96,14 @@ enum class NewFileResult : std::uint8_t { Written = 0, Exists = 1, Failed = 2 };
 NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t sizeBytes);
 bool DeleteFile(const char16_t* path);
 
+// ---- shared libraries (hosts loading a plug-in) ----------------------------------
+struct Library;
+Library* LoadSharedLibrary(const char* utf8Path);          // null on failure
+void* FindSymbol(Library* library, const char* name);       // null when absent
+void FreeSharedLibrary(Library* library);
+// The last loader error as text, for a host to report (empty when none).
+void LastLibraryError(char* buffer, std::size_t bytes);
+
 // ---- top-level windows and the desktop shell -----------------------------------
 struct WindowObject;
 using Window = WindowObject*;
