@@ -104,6 +104,11 @@ void FreeSharedLibrary(Library* library);
 // The last loader error as text, for a host to report (empty when none).
 void LastLibraryError(char* buffer, std::size_t bytes);
 
+// ---- the terminal (host programs) ---------------------------------------------------
+// True when descriptor fd (0 stdin, 1 stdout, 2 stderr) is an interactive
+// terminal, so a progress display may redraw its line there.
+bool IsTerminal(int fd);
+
 // ---- top-level windows and the desktop shell -----------------------------------
 struct WindowObject;
 using Window = WindowObject*;
