@@ -1,0 +1,49 @@
+// The temporary folder and the per-port files written there.
+
+#include "platform/win32/win32.h"
+
+namespace velmidi::platform {
+
+using win32::Wide;
+
+// GetTempPathW's own contract: the length without the terminator, or, when
+// the buffer is too small, the units it would need with the terminator.
+std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units)
+{
+    if (buffer == nullptr) units = 0;
+    return GetTempPathW(units, Wide(buffer));
+}
+
+NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t sizeBytes)
+{
+    if (path == nullptr || (data == nullptr && sizeBytes != 0)) {
+        return NewFileResult::Failed;
+    }
+    HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (file == INVALID_HANDLE_VALUE) {
+        return GetLastError() == ERROR_FILE_EXISTS ? NewFileResult::Exists : NewFileResult::Failed;
+    }
+    // One WriteFile moves at most 4 GiB - 1; larger data goes in pieces.
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    bool whole = true;
+    while (sizeBytes > 0) {
+        const DWORD piece = sizeBytes > 0x7FFFFFFFu ? 0x7FFFFFFFu : static_cast<DWORD>(sizeBytes);
+        DWORD written = 0;
+        if (!WriteFile(file, bytes, piece, &written, nullptr) || written == 0) {
+            whole = false;
+            break;
+        }
+        bytes += written;
+        sizeBytes -= written;
+    }
+    ::CloseHandle(file);
+    return whole ? NewFileResult::Written : NewFileResult::Failed;
+}
+
+bool DeleteFile(const char16_t* path)
+{
+    return path != nullptr && DeleteFileW(Wide(path)) != 0;
+}
+
+}  // namespace velmidi::platform
