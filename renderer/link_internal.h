@@ -1,0 +1,42 @@
+#pragma once
+// The link's own arithmetic and its access to the shared view, kept apart so
+// that the decoders and the tests use the same rules as Launch.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "renderer/renderer.h"
+
+namespace velmidi::renderer {
+
+// The rate to ask of a renderer: TimidiCP plays 44100 only; TimidiS4 follows
+// a negative setting as a fixed rate, else the host's wish, and anything it
+// cannot play becomes 44100.
+std::uint32_t ChooseSampleRate(RendererKind kind, std::int32_t settingRate, std::uint32_t requestedRate);
+// Frames before the first sounding note: ms x rate / 1000, remainder dropped.
+std::uint64_t StartFrames(std::uint32_t startMs, std::uint32_t sampleRate);
+// Bytes of that many frames, held to the largest whole-frame count that the
+// 32-bit silence counter can take.
+std::uint32_t SilenceBytes(std::uint32_t bytesPerFrame, std::uint64_t frames);
+// Sets the leading silence and the position a fresh stream starts from.
+void ResetStartPosition(RendererLink& link, std::uint32_t bitsPerSample, std::uint32_t sampleRate);
+// True when count bytes at offset lie inside a view of viewSize bytes.
+inline bool FitsInView(std::uint32_t offset, std::uint64_t count, std::size_t viewSize)
+{
+    return std::uint64_t{offset} + count <= viewSize;
+}
+
+// The renderer writes the view from another process: every field is read and
+// written exactly once where the code says so, never cached.
+template <typename T>
+T ReadShared(const T& field)
+{
+    return *static_cast<const volatile T*>(&field);
+}
+template <typename T>
+void WriteShared(T& field, T value)
+{
+    *static_cast<volatile T*>(&field) = value;
+}
+
+}  // namespace velmidi::renderer

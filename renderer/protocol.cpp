@@ -1,0 +1,46 @@
+// What passes between the plug-in and one renderer process before any byte of
+// shared memory: the link name, the renderer kind, the object names and the
+// command line.
+#include "common/text16.h"
+#include "renderer/renderer.h"
+
+namespace velmidi::renderer {
+
+RendererKind RendererKindOf(const char16_t* rendererPath)
+{
+    return IsTimidiS4Path(rendererPath) ? RendererKind::TimidiS4 : RendererKind::TimidiCP;
+}
+
+// The counter is read last so that two links of one thread differ in it.
+void FormatLinkName(char16_t* name, std::size_t units)
+{
+    const std::uint32_t processId = platform::CurrentProcessId();
+    const std::uint32_t threadId = platform::CurrentThreadId();
+    const std::uint64_t counter = platform::PerfCounter();
+    common::Text16Builder(name, units)
+        .Append(u"velmidi_")
+        .AppendHex(processId, 8)
+        .AppendHex(threadId, 8)
+        .AppendHex(static_cast<std::uint32_t>(counter >> 32), 8)
+        .AppendHex(static_cast<std::uint32_t>(counter), 8);
+}
+
+void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix, const char16_t* linkName)
+{
+    common::Text16Builder(name, units).Append(prefix).Append(linkName);
+}
+
+// Every argument is quoted, the third one always empty; the process id is
+// written as a signed decimal, as the renderer has always read it.
+void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, const char16_t* rendererPath,
+                       const char16_t* songPath, std::uint32_t processId, const char16_t* linkName)
+{
+    common::Text16Builder text(line, units);
+    text.Append(u'"').Append(rendererPath).Append(u'"');
+    if (kind == RendererKind::TimidiS4) text.Append(u" /c");
+    text.Append(u" \"").Append(songPath).Append(u"\" \"\" \"");
+    text.AppendDecimal(static_cast<std::int32_t>(processId));
+    text.Append(u"\" \"").Append(linkName).Append(u'"');
+}
+
+}  // namespace velmidi::renderer

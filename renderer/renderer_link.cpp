@@ -1,0 +1,215 @@
+// Starting a renderer for one song, settling its format and start position,
+// and closing everything again.
+#include <cstring>
+
+#include "common/text16.h"
+#include "renderer/link_internal.h"
+
+namespace velmidi::renderer {
+
+namespace {
+
+constexpr std::uint32_t kRate44100 = 44100;
+constexpr std::uint32_t kRate48000 = 48000;
+constexpr std::uint32_t kNoStartNote = 0xFFFFFFFFu;
+
+bool IsPlayableRate(std::uint32_t rate)
+{
+    return rate == kRate44100 || rate == kRate48000;
+}
+
+void CloseAndClear(platform::Handle& handle)
+{
+    if (handle == nullptr) return;
+    platform::CloseHandle(handle);
+    handle = nullptr;
+}
+
+// Starts the renderer hidden. Windows takes the command line as it stands;
+// POSIX takes the same arguments as a vector.
+bool StartRenderer(RendererLink& link, const char16_t* songFile)
+{
+    const RendererKind kind = RendererKindOf(link.rendererPath);
+    const std::uint32_t processId = platform::CurrentProcessId();
+    char16_t commandLine[kCommandLineUnits];
+    FormatCommandLine(commandLine, kCommandLineUnits, kind, link.rendererPath, songFile, processId,
+                      link.linkName);
+    char16_t processIdText[16];
+    common::Text16Builder(processIdText, 16).AppendDecimal(static_cast<std::int32_t>(processId));
+    const char16_t* argv[6];
+    int argc = 0;
+    argv[argc++] = link.rendererPath;
+    if (kind == RendererKind::TimidiS4) argv[argc++] = u"/c";
+    argv[argc++] = songFile;
+    argv[argc++] = u"";
+    argv[argc++] = processIdText;
+    argv[argc++] = link.linkName;
+    return platform::SpawnHidden(link.rendererPath, commandLine, argv, argc, &link.processInfo) &&
+           link.processInfo.process != nullptr;
+}
+
+// The renderer's two objects, once it has said they exist. A view too small
+// for the header is as good as none.
+bool OpenRendererObjects(RendererLink& link)
+{
+    char16_t name[kPathUnits];
+    FormatObjectName(name, kPathUnits, kRequestEventPrefix, link.linkName);
+    link.requestEvent = platform::OpenEvent(name);
+    FormatObjectName(name, kPathUnits, kMappingPrefix, link.linkName);
+    link.mappingHandle = platform::OpenMapping(name);
+    if (link.mappingHandle != nullptr) {
+        std::size_t size = 0;
+        void* view = platform::MapView(link.mappingHandle, &size);
+        if (view != nullptr && size < sizeof(SharedBlock)) {
+            platform::UnmapView(view, size);
+            view = nullptr;
+        }
+        if (view != nullptr) {
+            link.sharedBlock = static_cast<SharedBlock*>(view);
+            link.viewSize = size;
+        }
+    }
+    return link.requestEvent != nullptr && link.mappingHandle != nullptr && link.sharedBlock != nullptr;
+}
+
+// Reads the format the renderer answered into info; false when it is unusable.
+bool ReadFormat(const SharedBlock& block, mox::SoundInfo& info)
+{
+    const std::uint32_t flags = ReadShared(block.formatFlags);
+    info.sampleRate = ReadShared(block.sampleRate);
+    info.channels = 2;
+    info.bitsPerSample = (flags & kFormat16Bit) != 0 ? 16 : (flags & kFormat24Bit) != 0 ? 24 : 0;
+    return info.sampleRate != 0 && info.channels != 0 && info.bitsPerSample != 0;
+}
+
+// The format exchange: the rate asked for and both widths offered; the
+// renderer must answer and be playing afterwards.
+bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mox::SoundInfo* requested)
+{
+    const std::uint32_t wish = requested != nullptr ? requested->sampleRate : 0;
+    const RendererKind kind = RendererKindOf(link.rendererPath);
+    WriteShared(link.sharedBlock->sampleRate, ChooseSampleRate(kind, settings.sampleRate, wish));
+    WriteShared(link.sharedBlock->formatFlags, kFormatFlagsAsked);
+    platform::SetEvent(link.requestEvent);
+    if (link.WaitRenderer() != 1) return false;
+    return ReadShared(link.sharedBlock->command) == static_cast<std::int32_t>(RendererCommand::Play);
+}
+
+void ForgetObjectNames(const char16_t* linkName)
+{
+    char16_t name[kPathUnits];
+    for (const char16_t* prefix : {kAnswerEventPrefix, kRequestEventPrefix, kMappingPrefix}) {
+        FormatObjectName(name, kPathUnits, prefix, linkName);
+        platform::RemoveObjectName(name);
+    }
+}
+
+}  // namespace
+
+std::uint32_t ChooseSampleRate(RendererKind kind, std::int32_t settingRate, std::uint32_t requestedRate)
+{
+    if (kind == RendererKind::TimidiCP) return kRate44100;
+    std::uint32_t rate;
+    if (settingRate <= 0) {
+        rate = static_cast<std::uint32_t>(-static_cast<std::int64_t>(settingRate));
+    } else if (requestedRate == 0) {
+        rate = static_cast<std::uint32_t>(settingRate);
+    } else {
+        rate = requestedRate >= kRate48000 ? kRate48000 : kRate44100;
+    }
+    return IsPlayableRate(rate) ? rate : kRate44100;
+}
+
+std::uint64_t StartFrames(std::uint32_t startMs, std::uint32_t sampleRate)
+{
+    return std::uint64_t{startMs} * sampleRate / 1000;
+}
+
+std::uint32_t SilenceBytes(std::uint32_t bytesPerFrame, std::uint64_t frames)
+{
+    if (bytesPerFrame == 0) return 0;
+    const std::uint64_t mostFrames = 0xFFFFFFFFu / bytesPerFrame;
+    return static_cast<std::uint32_t>((frames < mostFrames ? frames : mostFrames) * bytesPerFrame);
+}
+
+void ResetStartPosition(RendererLink& link, std::uint32_t bitsPerSample, std::uint32_t sampleRate)
+{
+    const std::uint64_t frames = StartFrames(link.startOffsetMs, sampleRate);
+    if (link.skipSilence != 0) {
+        link.silenceBytesLeft = 0;
+        link.positionFrames = frames;
+    } else {
+        link.silenceBytesLeft = SilenceBytes(bitsPerSample / 8 * 2, frames);
+        link.positionFrames = 0;
+    }
+    link.blockCursor = nullptr;
+    link.blockRemaining = 0;
+}
+
+std::uint32_t RendererLink::Launch(const RenderSettings& settings, const mox::SoundInfo* requested,
+                                   const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info)
+{
+    Shutdown();
+    common::U16CopyCut(rendererPath, kPathUnits, settings.rendererPath);
+    if (rendererPath[0] == 0) return 0;
+    skipSilence = settings.skipSilence;
+    FormatLinkName(linkName, kLinkNameUnits);
+    char16_t name[kPathUnits];
+    FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
+    answerEvent = platform::CreateAutoResetEvent(name);
+    const bool running = answerEvent != nullptr && StartRenderer(*this, songFile) && WaitRenderer() != 0 &&
+                         OpenRendererObjects(*this) && ExchangeFormat(*this, settings, requested);
+    if (running && ReadFormat(*sharedBlock, info)) {
+        startOffsetMs = startMs == kNoStartNote ? 0 : startMs;
+        ResetStartPosition(*this, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
+        info.maxRenderFrames = 0;
+        std::memset(info.bytes64, 0, 4);  // the 8 bytes from offset 60
+        info.duration = mox::kUnknownDuration;
+        info.songCount = 1;
+        info.word4 = 1;
+        info.word12 = 0;
+        if (songPath[0] == 0) common::U16CopyCut(songPath, kPathUnits, songFile);
+        return 1;
+    }
+    if (running) {
+        // An unusable format leaves nothing of itself in the description.
+        std::memset(&info, 0, sizeof info);
+        info.size = sizeof info;
+    }
+    Shutdown();
+    return 0;
+}
+
+void RendererLink::Shutdown()
+{
+    if (processInfo.process != nullptr) {
+        if (sharedBlock != nullptr) {
+            WriteShared(sharedBlock->command, static_cast<std::int32_t>(RendererCommand::Stop));
+            if (requestEvent != nullptr) {
+                platform::SetEvent(requestEvent);
+                WaitRenderer();
+                platform::SetEvent(requestEvent);
+            }
+        }
+        CloseAndClear(answerEvent);
+        WaitRenderer();
+        CloseAndClear(processInfo.process);
+        CloseAndClear(processInfo.thread);
+        CloseAndClear(requestEvent);
+        if (sharedBlock != nullptr) platform::UnmapView(sharedBlock, viewSize);
+        sharedBlock = nullptr;
+        viewSize = 0;
+        CloseAndClear(mappingHandle);
+        processInfo = {};
+    }
+    CloseAndClear(answerEvent);
+    // A renderer that died half-way may have left its names behind.
+    if (linkName[0] != 0) ForgetObjectNames(linkName);
+    linkName[0] = 0;
+    blockCursor = nullptr;
+    blockRemaining = 0;
+    silenceBytesLeft = 0;
+    rendererPath[0] = 0;
+}
+
+}  // namespace velmidi::renderer

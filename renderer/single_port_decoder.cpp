@@ -1,0 +1,146 @@
+// The decoder that drives one renderer: leading silence, PCM blocks copied
+// straight from the shared view, and a backward Seek that restarts the song.
+#include <cstring>
+
+#include "renderer/link_internal.h"
+#include "renderer/reserved.h"
+
+namespace velmidi::renderer {
+
+namespace {
+
+constexpr std::int32_t kPlay = static_cast<std::int32_t>(RendererCommand::Play);
+constexpr std::int32_t kStop = static_cast<std::int32_t>(RendererCommand::Stop);
+
+std::uint64_t Smaller(std::uint64_t a, std::uint64_t b)
+{
+    return a < b ? a : b;
+}
+
+// Copies what the current block still holds, up to room bytes.
+std::uint64_t TakeFromBlock(RendererLink& link, std::uint8_t* out, std::uint64_t room)
+{
+    const std::uint64_t n = Smaller(room, link.blockRemaining);
+    if (n == 0) return 0;
+    std::memcpy(out, link.blockCursor, n);
+    link.blockCursor += n;
+    link.blockRemaining -= static_cast<std::uint32_t>(n);
+    return n;
+}
+
+// Asks for the next block and makes it current. A block that does not lie
+// inside the view is taken as the renderer's end: nothing of it is read, and
+// the link reads Stop so that no further block is asked for.
+bool FetchBlock(RendererLink& link)
+{
+    platform::SetEvent(link.requestEvent);
+    if (link.WaitRenderer() != 1) return false;
+    const std::uint32_t offset = ReadShared(link.sharedBlock->dataOffset);
+    const std::uint32_t length = ReadShared(link.sharedBlock->dataLength);
+    if (!FitsInView(offset, length, link.viewSize)) {
+        WriteShared(link.sharedBlock->command, kStop);
+        return false;
+    }
+    link.blockCursor = reinterpret_cast<const std::uint8_t*>(link.sharedBlock) + offset;
+    link.blockRemaining = length;
+    return true;
+}
+
+// The renderer's file-name slot, or null when it offers none that fits the view.
+char* NameSlot(const RendererLink& link)
+{
+    const std::uint32_t offset = ReadShared(link.sharedBlock->nameOffset);
+    if (offset == 0 || !FitsInView(offset, kNameSlotBytes, link.viewSize)) return nullptr;
+    return reinterpret_cast<char*>(link.sharedBlock) + offset;
+}
+
+// Request, then wait; the answer is not examined.
+void Exchange(RendererLink& link)
+{
+    platform::SetEvent(link.requestEvent);
+    link.WaitRenderer();
+}
+
+}  // namespace
+
+std::int32_t DecoderReserved(void*, void*) noexcept
+{
+    return 0;
+}
+
+VelmidiSinglePortDecoder::VelmidiSinglePortDecoder()
+{
+    std::memset(&info, 0, sizeof info);
+    info.size = sizeof info;
+}
+
+VelmidiSinglePortDecoder::~VelmidiSinglePortDecoder()
+{
+    link.Shutdown();
+    if (hostFile != nullptr) {
+        hostFile->Release();
+        hostFile = nullptr;
+    } else if (link.songPath[0] != 0) {
+        // Split path: the song is our temporary per-port file.
+        platform::DeleteFile(link.songPath);
+    }
+}
+
+std::uint32_t VelmidiSinglePortDecoder::Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void*,
+                                               std::uint32_t) noexcept
+{
+    if (outInfo != nullptr) *outInfo = nullptr;
+    if (songIndex > info.songCount) return 0;
+    if (outInfo != nullptr) *outInfo = &info;
+    return 1;
+}
+
+std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frames) noexcept
+{
+    if (link.processInfo.process == nullptr || link.sharedBlock == nullptr || frames == 0) return 0;
+    const std::uint32_t bytesPerFrame = static_cast<std::uint32_t>(info.bitsPerSample) / 8 * 2;
+    if (bytesPerFrame == 0) return 0;
+    std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
+    const std::uint64_t wanted = std::uint64_t{frames} * bytesPerFrame;
+    std::uint64_t written = 0;
+    if (link.silenceBytesLeft != 0) {
+        const std::uint64_t n = Smaller(wanted, link.silenceBytesLeft);
+        std::memset(out, 0, n);
+        link.silenceBytesLeft -= static_cast<std::uint32_t>(n);
+        written = n;
+    }
+    written += TakeFromBlock(link, out + written, wanted - written);
+    while (written < wanted && ReadShared(link.sharedBlock->command) != kStop) {
+        if (!FetchBlock(link)) break;
+        written += TakeFromBlock(link, out + written, wanted - written);
+    }
+    const std::uint32_t done = static_cast<std::uint32_t>(written / bytesPerFrame);
+    link.positionFrames += done;
+    return done;
+}
+
+std::uint64_t VelmidiSinglePortDecoder::Seek(std::uint64_t target, std::uint32_t) noexcept
+{
+    if (target >= link.positionFrames || link.sharedBlock == nullptr) return link.positionFrames;
+    if (ReadShared(link.sharedBlock->command) != kStop) {
+        WriteShared(link.sharedBlock->command, kStop);
+        Exchange(link);
+    }
+    char* slot = NameSlot(link);
+    if (slot == nullptr) return 0;
+    // Cleared first so that a path cut to the slot leaves no stale bytes.
+    std::memset(slot, 0, kNameSlotBytes);
+    platform::WideToAnsi(link.songPath, slot, kNameSlotBytes);
+    slot[kNameSlotBytes - 1] = 0;
+    WriteShared(link.sharedBlock->command, kPlay);
+    Exchange(link);
+    ResetStartPosition(link, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
+    return link.positionFrames;
+}
+
+std::int32_t VelmidiSinglePortDecoder::Reserved(void* arg1, void* arg2) noexcept
+{
+    return DecoderReserved(arg1, arg2);
+}
+
+}  // namespace velmidi::renderer
