@@ -1,8 +1,43 @@
-// Placeholder until the Open path lands: no decoder for any file.
+// Open's work: the settings snapshot, the song loaded and merged, the census,
+// and the choice between the direct and the split path.
 #include "split/split.h"
 
 namespace velmidi::split {
 
-mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo*, mox::IMoxConfig*, mox::IMoxFile*) { return nullptr; }
+namespace {
+
+mox::IMoxDecoder* DecoderForSong(const OpenContext& context, mox::IMoxFile* file)
+{
+    PortCensus census = TakePortCensus(context.events, context.eventCount, context.mode);
+    if (TakesDirectPath(census, context.mode)) return OpenDirect(context, census, file);
+    return OpenSplit(context, census);
+}
+
+}  // namespace
+
+mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig* store, mox::IMoxFile* file)
+{
+    const renderer::RenderSettings settings = renderer::ReadRenderSettings(store);
+    const std::int32_t mode = renderer::ResolveMultiportMode(settings);
+    const void* bytes = nullptr;
+    std::uint32_t size = 0;
+    if (file == nullptr || file->GetBuffer(&bytes, &size) == 0 || bytes == nullptr) return nullptr;
+
+    // The sequence lives for this call only; its destructor frees the merged
+    // events and their SysEx blocks, so nothing of the host buffer outlasts Open.
+    sequence::SmfSequence sequence;
+    mox::IMoxDecoder* decoder = nullptr;
+    if (sequence.Load(static_cast<const std::uint8_t*>(bytes), size)) {
+        sequence.ResetEvents();
+        if (sequence.MergeTracks()) {
+            const OpenContext context{&settings,       requested,           mode,
+                                      sequence.events, sequence.eventCount, SongDuration(sequence.endTimeMs)};
+            decoder = DecoderForSong(context, file);
+        }
+    }
+    sequence.ResetEvents();
+    sequence.ResetFile();
+    return decoder;
+}
 
 }  // namespace velmidi::split

@@ -2,15 +2,136 @@
 // Open's work: from the host's file to a decoder, by the direct path or by
 // splitting the song into per-port files played by renderers of their own.
 
+#include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
 #include "plugin/host_interfaces.h"
+#include "renderer/renderer.h"
+#include "sequence/sequence.h"
 
 namespace velmidi::split {
 
+inline constexpr int kPortCount = 8;                   // ports 8 and up count as port 0
+inline constexpr std::uint32_t kNoNote = 0xFFFFFFFFu;  // no sounding note
+inline constexpr int kTempNameAttempts = 8;            // fresh names tried when one exists
+
+enum class SysExMaker : std::uint8_t { Other = 0, Roland = 1, Yamaha = 2 };
+
+// ---- the port census -------------------------------------------------------------------
+struct PortSlot {
+    sequence::SeqEvent** events = nullptr;  // the port's list (split path); owned, the events are not
+    std::int32_t count = 0;                 // census: events of the port; split: entries of the list
+    std::int32_t filled = 0;                // entries stored so far
+    std::uint32_t firstNoteMs = kNoNote;    // the port's first sounding note
+    std::int32_t used = 0;                  // 1 when the census counted an event for the port
+};
+
+struct PortCensus {
+    PortSlot slots[kPortCount];
+    std::uint32_t firstNoteMs = kNoNote;  // the song's first sounding note
+    std::int32_t firstNotePort = -1;      // its port; -1 = none
+    bool resetBeforeFirstNote = false;    // a reset or mode message precedes the first NoteOn
+    SysExMaker sysExMaker = SysExMaker::Other;
+    std::int32_t usedPortCount = 0;  // forced to 1 in single mode
+};
+
+inline int PortIndex(std::uint8_t port)
+{
+    return port < kPortCount ? port : 0;
+}
+// One pass over the merged list; mode 1 (one renderer) puts every event in slot 0.
+PortCensus TakePortCensus(const sequence::SeqEvent* events, std::int32_t eventCount, std::int32_t mode);
+bool TakesDirectPath(const PortCensus& census, std::int32_t mode);
+// endTimeMs, read as unsigned, in 100-ns units.
+inline std::uint64_t SongDuration(std::int32_t endTimeMs)
+{
+    return std::uint64_t{static_cast<std::uint32_t>(endTimeMs)} * 10000u;
+}
+
+// ---- Open --------------------------------------------------------------------------------
 // Reads the settings snapshot from store, loads and merges the file, takes the
 // port census and launches the renderers. Returns a decoder with one
 // reference whose Select(1) gives a SoundInfo, or null.
 mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig* store, mox::IMoxFile* file);
+
+// Everything Open knows once the song is merged and counted.
+struct OpenContext {
+    const renderer::RenderSettings* settings;  // the snapshot as read
+    const mox::SoundInfo* requested;
+    std::int32_t mode;                 // resolved: 0 split per port, 1 one renderer
+    const sequence::SeqEvent* events;  // the merged list
+    std::int32_t eventCount;
+    std::uint64_t duration;  // 100-ns units
+};
+
+// One renderer on the song's own file; holds one reference on file. Null on failure.
+mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file);
+
+// ---- the split path ------------------------------------------------------------------
+// The events made for other ports (port resets and copies), one block of records.
+struct CreatedEvents {
+    sequence::SeqEvent* records = nullptr;  // owned; each record owns its SysEx block
+    std::int32_t count = 0;
+    std::int32_t capacity = 0;
+};
+void FreeCreatedEvents(CreatedEvents& created);
+void FreePortLists(PortCensus& census);  // the slot arrays, not the events
+// Fills every used slot's list: port resets, the port's events, copies of reset
+// and master-volume messages. False (lists freed) when memory runs out.
+bool BuildPortLists(const sequence::SeqEvent* events, std::int32_t eventCount, std::int32_t mode,
+                    PortCensus& census, CreatedEvents& created);
+// With skipSilence, each port's first note becomes its distance from the song's.
+void ApplySilenceOffsets(PortCensus& census, std::int32_t skipSilence);
+
+// The temporary folder without its trailing separator; false when there is none.
+bool TemporaryFolder(char16_t* folder, std::uint32_t units);
+// folder + separator + "velmidi_" + counter high, low (8 hex digits each) + slot (2) + ".mid".
+void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
+                        int slot);
+
+// The per-port files of one song, before any renderer is started.
+struct PortFiles {
+    char16_t names[kPortCount][renderer::kPathUnits] = {};
+    bool written[kPortCount] = {};  // a file of ours lies at names[k]
+};
+// Lists, silence offsets and files for every used port; the lists and created
+// events are freed again. A port whose file could not be written whole has no
+// file. False when no file can be made at all (no temporary folder, no memory).
+bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files);
+void DeletePortFiles(PortFiles& files);
+// Writes one port's list under a fresh name; an existing file is never touched.
+bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
+                       std::int32_t count, bool writePortChanges, char16_t* name);
+
+// Launches one renderer per file and gathers them. Null when none started.
+mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census);
+// Owns the launched decoders from here on, null slots allowed. Null when
+// there is none, or when their formats disagree (all released then).
+mox::IMoxDecoder* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
+                                   std::int32_t usedPortCount, std::uint64_t duration,
+                                   std::uint32_t startOffsetMs);
+
+// ---- the per-port SMF writer -----------------------------------------------------------
+// A growable byte buffer; length is the largest position reached so far.
+struct SmfByteBuffer {
+    std::uint64_t length = 0;
+    std::uint64_t capacity = 0;
+    std::uint64_t position = 0;
+    std::uint8_t* data = nullptr;  // malloc'd
+    bool failed = false;           // a growth failed; the content is incomplete
+};
+inline constexpr std::uint64_t kSmfBufferStart = 1024;
+bool SmfBufferInit(SmfByteBuffer& buffer);  // capacity 1024
+void SmfBufferFree(SmfByteBuffer& buffer);
+void SmfBufferAppend(SmfByteBuffer& buffer, const void* bytes, std::uint64_t n);
+// Appends value as a MIDI variable-length quantity; returns its byte count 1-4.
+std::uint32_t AppendVarLen(SmfByteBuffer& buffer, std::uint32_t value);
+// A format-0 file, 19.2 ticks per ms, port-prefix events when asked, 1500 ms tail.
+bool BuildPortSmf(sequence::SeqEvent* const* events, std::int32_t count, bool writePortChanges,
+                  SmfByteBuffer& buffer);
+// Builds and creates path; an existing file is left untouched (Exists).
+platform::NewFileResult WritePortSmf(const char16_t* path, sequence::SeqEvent* const* events,
+                                     bool writePortChanges, std::int32_t count);
 
 }  // namespace velmidi::split

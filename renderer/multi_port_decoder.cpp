@@ -1,0 +1,119 @@
+// The decoder of a split song: asks every port's decoder for the same frames
+// and adds their PCM into 64-bit floating-point stereo, neither scaled by the
+// number of ports nor clipped.
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+#include "renderer/renderer.h"
+#include "renderer/reserved.h"
+
+namespace velmidi::renderer {
+
+static_assert(std::endian::native == std::endian::little, "renderer PCM is read in place as little-endian");
+
+namespace {
+
+constexpr double kScale16 = 1.0 / 32768.0;    // 2^-15: -32768 adds exactly -1.0
+constexpr double kScale24 = 1.0 / 8388608.0;  // 2^-23
+
+// Plain loops over restrict pointers, so that the compiler vectorises them.
+void MixPcm16(double* __restrict out, const std::uint8_t* __restrict scratch, std::uint32_t samples)
+{
+    const auto* in = reinterpret_cast<const std::int16_t*>(scratch);
+    for (std::uint32_t i = 0; i < samples; ++i) out[i] += in[i] * kScale16;
+}
+
+// Packed 3-byte little-endian signed samples.
+void MixPcm24(double* __restrict out, const std::uint8_t* __restrict scratch, std::uint32_t samples)
+{
+    for (std::uint32_t i = 0; i < samples; ++i) {
+        const std::uint8_t* p = scratch + 3 * i;
+        const auto packed = static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16 |
+                            static_cast<std::uint32_t>(p[2]) << 24;
+        out[i] += (static_cast<std::int32_t>(packed) >> 8) * kScale24;
+    }
+}
+
+// The sample width a sub-decoder delivers: 16 or 24, 0 for anything the mix
+// cannot read (it is then not asked for frames at all).
+int SampleBits(mox::IMoxDecoder* sub)
+{
+    const mox::SoundInfo* info = nullptr;
+    sub->Select(1, &info, nullptr, 0);
+    if (info == nullptr || info->channels != 2) return 0;
+    return info->bitsPerSample == 16 || info->bitsPerSample == 24 ? info->bitsPerSample : 0;
+}
+
+}  // namespace
+
+VelmidiMultiPortDecoder::VelmidiMultiPortDecoder()
+{
+    std::memset(&info, 0, sizeof info);
+    info.size = sizeof info;
+}
+
+VelmidiMultiPortDecoder::~VelmidiMultiPortDecoder()
+{
+    // Each sub-decoder stops its renderer and deletes its file as it goes.
+    for (mox::IMoxDecoder*& sub : subDecoders) {
+        if (sub != nullptr) sub->Release();
+        sub = nullptr;
+    }
+}
+
+std::uint32_t VelmidiMultiPortDecoder::Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void*,
+                                              std::uint32_t) noexcept
+{
+    if (outInfo != nullptr) *outInfo = nullptr;
+    if (songIndex > 1) return 0;
+    if (outInfo != nullptr) *outInfo = &info;
+    return info.songCount;
+}
+
+std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames) noexcept
+{
+    if (buffer == nullptr) return 0;
+    auto* out = static_cast<double*>(buffer);
+    std::memset(out, 0, std::size_t{frames} * 2 * sizeof(double));
+    // A request beyond the scratch area is served in pieces; a piece that no
+    // port fills completely is the end of the stream.
+    std::uint32_t done = 0;
+    while (done < frames) {
+        const std::uint32_t piece = std::min(frames - done, kMixMaxFrames);
+        std::uint32_t most = 0;
+        for (mox::IMoxDecoder* sub : subDecoders) {
+            if (sub == nullptr) continue;
+            const int bits = SampleBits(sub);
+            if (bits == 0) continue;
+            // Never read past what was asked for, whatever a decoder answers.
+            const std::uint32_t got = std::min(sub->Render(mixScratch, piece), piece);
+            if (bits == 16) {
+                MixPcm16(out + 2 * std::size_t{done}, mixScratch, 2 * got);
+            } else {
+                MixPcm24(out + 2 * std::size_t{done}, mixScratch, 2 * got);
+            }
+            most = std::max(most, got);
+        }
+        done += most;
+        if (most < piece) break;
+    }
+    return done;
+}
+
+std::uint64_t VelmidiMultiPortDecoder::Seek(std::uint64_t target, std::uint32_t extra) noexcept
+{
+    std::uint64_t position = ~std::uint64_t{0};
+    for (mox::IMoxDecoder* sub : subDecoders) {
+        if (sub != nullptr) position = std::min(position, sub->Seek(target, extra));
+    }
+    // Positions count from the song's start, so the skipped lead-in goes back in.
+    return position + std::uint64_t{startOffsetMs} * info.sampleRate / 1000;
+}
+
+std::int32_t VelmidiMultiPortDecoder::Reserved(void* arg1, void* arg2) noexcept
+{
+    return DecoderReserved(arg1, arg2);
+}
+
+}  // namespace velmidi::renderer

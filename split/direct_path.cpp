@@ -1,0 +1,31 @@
+// The direct path: a song that resets the synth before its first note and
+// needs one renderer is played from its own file on disk.
+#include "split/split.h"
+
+namespace velmidi::split {
+
+mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file)
+{
+    auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
+    if (decoder == nullptr) return nullptr;
+    const char* name = nullptr;
+    char16_t path[renderer::kPathUnits] = {};
+    // A name that cannot be converted whole is as good as none: the renderer
+    // would be handed some other path.
+    if (file->GetRealFileName(&name) == 0 || name == nullptr ||
+        platform::AnsiToWide(name, path, static_cast<int>(renderer::kPathUnits)) == 0) {
+        delete decoder;
+        return nullptr;
+    }
+    path[renderer::kPathUnits - 1] = 0;
+    if (decoder->Launch(*context.settings, context.requested, path, census.firstNoteMs) == 0) {
+        delete decoder;
+        return nullptr;
+    }
+    decoder->hostFile = file;
+    file->AddRef();
+    decoder->info.duration = context.duration;
+    return decoder;
+}
+
+}  // namespace velmidi::split

@@ -1,0 +1,77 @@
+// The port census: one pass over the merged list that tells Open which ports
+// a song uses, where it first sounds, and whether it resets the synth first.
+#include "split/split.h"
+
+namespace velmidi::split {
+
+using sequence::EventKind;
+using sequence::SeqEvent;
+
+namespace {
+
+SysExMaker MakerOf(const SeqEvent& event)
+{
+    if (!sequence::OwnsSysEx(event.kind) || event.sysEx == nullptr || event.sysEx->length < 3) {
+        return SysExMaker::Other;
+    }
+    switch (event.sysEx->data[1]) {
+        case 0x41:
+            return SysExMaker::Roland;
+        case 0x43:
+            return SysExMaker::Yamaha;
+        default:
+            return SysExMaker::Other;
+    }
+}
+
+}  // namespace
+
+PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, std::int32_t mode)
+{
+    PortCensus census;
+    bool noteSeen = false;
+    for (std::int32_t i = 0; i < eventCount; ++i) {
+        const SeqEvent& event = events[i];
+        const int p = PortIndex(event.port);
+        PortSlot& slot = census.slots[p];
+        slot.count += 1;
+        if (event.kind == EventKind::NoteOn) {
+            // A NoteOn kind already has a non-zero velocity; the check keeps the
+            // census honest should a caller hand it unclassified bytes.
+            if (((event.message >> 16) & 0xFF) != 0 && slot.firstNoteMs == kNoNote) {
+                const auto timeMs = static_cast<std::uint32_t>(event.timeMs);
+                slot.firstNoteMs = timeMs;
+                if (timeMs < census.firstNoteMs) {
+                    census.firstNoteMs = timeMs;
+                    census.firstNotePort = p;
+                }
+            }
+            noteSeen = true;
+        } else if (!noteSeen && sequence::IsResetKind(event.kind)) {
+            census.resetBeforeFirstNote = true;
+        }
+        // The maker is searched over the whole song, not only its lead-in.
+        if (census.sysExMaker == SysExMaker::Other) census.sysExMaker = MakerOf(event);
+    }
+    for (PortSlot& slot : census.slots) {
+        if (slot.count != 0) {
+            slot.used = 1;
+            census.usedPortCount += 1;
+        }
+    }
+    if (mode == 1) {
+        // One renderer plays everything from slot 0; the used flags and each
+        // port's first note stay, since the port resets and offsets need them.
+        for (PortSlot& slot : census.slots) slot.count = 0;
+        census.slots[0].count = eventCount;
+        census.usedPortCount = 1;
+    }
+    return census;
+}
+
+bool TakesDirectPath(const PortCensus& census, std::int32_t mode)
+{
+    return census.resetBeforeFirstNote && (census.usedPortCount <= 1 || mode == 1);
+}
+
+}  // namespace velmidi::split

@@ -1,0 +1,106 @@
+// One port's events as a format-0 Standard MIDI File: division 960 and a
+// fixed tempo of 50000 us per quarter note make one millisecond 19.2 ticks,
+// so times convert by one factor and no tempo map is needed.
+#include <cstdlib>
+
+#include "split/split.h"
+
+namespace velmidi::split {
+
+using sequence::KindCode;
+using sequence::SeqEvent;
+
+namespace {
+
+constexpr std::uint8_t kHeader[29] = {
+    'M',  'T',  'h',  'd',  0,    0,    0,    6, 0, 0, 0, 1, 0x03, 0xC0,  // format 0, one track, 960 ticks
+    'M',  'T',  'r',  'k',  0,    0,    0,    0,                          // track length, filled in last
+    0x00, 0xFF, 0x51, 0x03, 0x00, 0xC3, 0x50,                             // tempo 50000 us per quarter
+};
+constexpr std::uint32_t kTrackStart = 22;
+constexpr std::uint8_t kTail[6] = {0x81, 0xE1, 0x00, 0xFF, 0x2F, 0x00};  // 1500 ms, end of track
+
+// Ticks for an event time. The carry gathers the fractions of the absolute
+// tick values; each time it reaches a whole tick the event moves one later.
+struct TickClock {
+    std::uint32_t writtenTick = 0;
+    double carry = 0.0;
+
+    std::uint32_t DeltaFor(std::int32_t timeMs)
+    {
+        const double x = static_cast<double>(static_cast<std::uint32_t>(timeMs)) * 19.2;
+        auto ticks = static_cast<std::uint32_t>(x);
+        carry += x - ticks;
+        while (carry >= 1.0) {
+            carry -= 1.0;
+            ticks += 1;
+        }
+        // Events never go back in time in the file.
+        std::int32_t delta = static_cast<std::int32_t>(ticks - writtenTick);
+        if (delta < 0) delta = 0;
+        writtenTick += static_cast<std::uint32_t>(delta);
+        return static_cast<std::uint32_t>(delta);
+    }
+};
+
+void AppendEventBytes(SmfByteBuffer& buffer, const SeqEvent& event)
+{
+    if (KindCode(event.kind) < 32) {
+        const std::uint32_t message = event.message;
+        const std::uint8_t bytes[3] = {static_cast<std::uint8_t>(message),
+                                       static_cast<std::uint8_t>(message >> 8),
+                                       static_cast<std::uint8_t>(message >> 16)};
+        // Every message carries its status byte: running status is never used.
+        const bool oneDataByte = bytes[0] >= 0xC0 && bytes[0] <= 0xDF;
+        SmfBufferAppend(buffer, bytes, oneDataByte ? 2 : 3);
+        return;
+    }
+    const sequence::SysExBlock* block = event.sysEx;
+    SmfBufferAppend(buffer, block->data, 1);
+    AppendVarLen(buffer, block->length - 1);
+    SmfBufferAppend(buffer, block->data + 1, block->length - 1);
+}
+
+}  // namespace
+
+bool BuildPortSmf(SeqEvent* const* events, std::int32_t count, bool writePortChanges, SmfByteBuffer& buffer)
+{
+    if (!SmfBufferInit(buffer)) return false;
+    SmfBufferAppend(buffer, kHeader, sizeof kHeader);
+    TickClock clock;
+    int currentPort = 0;
+    for (std::int32_t i = 0; i < count; ++i) {
+        const SeqEvent& event = *events[i];
+        if (KindCode(event.kind) < 16) continue;
+        // A SysEx kind without its block would be a broken list; skip it whole.
+        if (sequence::OwnsSysEx(event.kind) && (event.sysEx == nullptr || event.sysEx->length < 2)) continue;
+        const int port = PortIndex(event.port);
+        if (writePortChanges && port != currentPort) {
+            // Stands at the previous event's time, before this event's delta.
+            const std::uint8_t prefix[5] = {0x00, 0xFF, 0x21, 0x01, static_cast<std::uint8_t>(port)};
+            SmfBufferAppend(buffer, prefix, sizeof prefix);
+            currentPort = port;
+        }
+        AppendVarLen(buffer, clock.DeltaFor(event.timeMs));
+        AppendEventBytes(buffer, event);
+    }
+    SmfBufferAppend(buffer, kTail, sizeof kTail);
+    if (buffer.failed) return false;
+    const std::uint64_t trackLength = buffer.length - kTrackStart;
+    for (int i = 0; i < 4; ++i) buffer.data[18 + i] = static_cast<std::uint8_t>(trackLength >> (24 - 8 * i));
+    return true;
+}
+
+platform::NewFileResult WritePortSmf(const char16_t* path, SeqEvent* const* events, bool writePortChanges,
+                                     std::int32_t count)
+{
+    SmfByteBuffer buffer;
+    platform::NewFileResult result = platform::NewFileResult::Failed;
+    if (BuildPortSmf(events, count, writePortChanges, buffer)) {
+        result = platform::WriteNewFile(path, buffer.data, static_cast<std::size_t>(buffer.length));
+    }
+    SmfBufferFree(buffer);
+    return result;
+}
+
+}  // namespace velmidi::split

@@ -1,0 +1,65 @@
+// The temporary per-port files: where they go, how they are named, and how a
+// name is claimed without ever touching a file that someone else made.
+#include "common/text16.h"
+#include "split/split.h"
+
+namespace velmidi::split {
+
+bool TemporaryFolder(char16_t* folder, std::uint32_t units)
+{
+    const std::uint32_t length = platform::TempFolder(folder, units);
+    // A result that does not fit is the length the folder would need.
+    if (length == 0 || length >= units) {
+        folder[0] = 0;
+        return false;
+    }
+    if (folder[length - 1] == platform::PathSeparator()) folder[length - 1] = 0;
+    return true;
+}
+
+void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
+                        int slot)
+{
+    name[0] = 0;
+    common::Text16Builder text(name, units);
+    text.Append(folder).Append(platform::PathSeparator()).Append(u"velmidi_");
+    text.AppendHex(static_cast<std::uint32_t>(counter >> 32), 8)
+        .AppendHex(static_cast<std::uint32_t>(counter), 8);
+    text.AppendHex(static_cast<std::uint32_t>(slot), 2).Append(u".mid");
+}
+
+bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
+                       std::int32_t count, bool writePortChanges, char16_t* name)
+{
+    name[0] = 0;
+    SmfByteBuffer buffer;
+    if (!BuildPortSmf(events, count, writePortChanges, buffer)) {
+        SmfBufferFree(buffer);
+        return false;
+    }
+    // A name that already exists belongs to someone else: it is neither
+    // played nor deleted, and the counter read anew gives the next name.
+    platform::NewFileResult result = platform::NewFileResult::Exists;
+    for (int attempt = 0; attempt < kTempNameAttempts && result == platform::NewFileResult::Exists;
+         ++attempt) {
+        FormatTempFileName(name, renderer::kPathUnits, folder, platform::PerfCounter(), slot);
+        result = platform::WriteNewFile(name, buffer.data, static_cast<std::size_t>(buffer.length));
+    }
+    SmfBufferFree(buffer);
+    if (result == platform::NewFileResult::Written) return true;
+    // Failed leaves at most a part of our own file: a renderer must not play
+    // half a song, so it goes. Exists leaves the other file alone.
+    if (result == platform::NewFileResult::Failed) platform::DeleteFile(name);
+    name[0] = 0;
+    return false;
+}
+
+void DeletePortFiles(PortFiles& files)
+{
+    for (int k = 0; k < kPortCount; ++k) {
+        if (files.written[k]) platform::DeleteFile(files.names[k]);
+        files.written[k] = false;
+    }
+}
+
+}  // namespace velmidi::split
