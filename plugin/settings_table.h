@@ -1,0 +1,29 @@
+#pragma once
+// The constant settings table the host is shown: one section and seven
+// entries, each list ended by a record of zeros. The records live as long as
+// the module's code does.
+
+#include <cstddef>
+
+#include "plugin/host_interfaces.h"
+
+namespace velmidi::mox {
+
+inline constexpr char16_t kGeneralSection[] = u"General";
+inline constexpr char16_t kKeyTimidiCPPath[] = u"TimidiCPPath";
+inline constexpr char16_t kKeyMultiportMode[] = u"MultiportMode";
+inline constexpr char16_t kKeySkipSilence[] = u"SkipSilence";
+inline constexpr char16_t kKeySampleRate[] = u"SampleRate";
+inline constexpr char16_t kKeyExecTimidiS4[] = u"ExecTimidiS4";
+inline constexpr char16_t kKeyExecTimidi95[] = u"ExecTimidi95";
+inline constexpr char16_t kKeyOpenTimidi95Folder[] = u"OpenTimidi95Folder";
+
+inline constexpr std::size_t kSettingSectionCount = 1;
+inline constexpr std::size_t kSettingEntryCount = 7;
+extern const SettingSection kSettingSections[kSettingSectionCount + 1];
+extern const SettingEntry kSettingEntries[kSettingEntryCount + 1];
+
+// Every section, then every entry, in table order. Returns 1.
+std::int32_t EnumSettingsTo(IMoxSettingSink* sink);
+
+}  // namespace velmidi::mox
