@@ -1,0 +1,83 @@
+// Starting a child: posix_spawn with an argv array (no shell, no re-parsing),
+// only descriptors 0-2 inherited, default signal handling, and a pidfd to
+// wait on it.
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+#include "platform/posix/object.h"
+
+extern char** environ;
+
+namespace velmidi::platform::posix {
+namespace {
+
+// The child starts as a fresh program would, whatever the host blocked or ignored.
+bool DefaultSignals(posix_spawnattr_t* attr)
+{
+    sigset_t none, all;
+    sigemptyset(&none);
+    sigfillset(&all);
+    return posix_spawnattr_setsigmask(attr, &none) == 0 && posix_spawnattr_setsigdefault(attr, &all) == 0 &&
+           posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+}
+
+bool FileActions(posix_spawn_file_actions_t* actions, bool quiet)
+{
+    // Descriptors the host opened without close-on-exec stay behind too.
+    if (posix_spawn_file_actions_addclosefrom_np(actions, 3) != 0) return false;
+    if (!quiet) return true;
+    return posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+           posix_spawn_file_actions_adddup2(actions, 1, 2) == 0;
+}
+
+}  // namespace
+
+int PidfdOpen(pid_t pid)
+{
+    // pidfd descriptors are close-on-exec from the start.
+    return static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
+}
+
+bool PidfdKill(int pidfd)
+{
+    if (syscall(SYS_pidfd_send_signal, pidfd, SIGKILL, nullptr, 0) == 0) return true;
+    return errno == ESRCH;  // it has ended already
+}
+
+bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd)
+{
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return false;
+    }
+    pid_t child = 0;
+    // glibc reports a failed exec here and reaps that child itself.
+    bool started = DefaultSignals(&attr) && FileActions(&actions, quiet) &&
+                   posix_spawn(&child, program, &actions, &attr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    if (!started) return false;
+    // The child is unreaped, so its pid cannot have been reused yet.
+    int fd = PidfdOpen(child);
+    if (fd < 0) {
+        kill(child, SIGKILL);
+        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        }
+        return false;
+    }
+    *pid = child;
+    *pidfd = fd;
+    return true;
+}
+
+}  // namespace velmidi::platform::posix

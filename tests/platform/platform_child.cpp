@@ -1,0 +1,47 @@
+// A child for the process tests: reports what it was started with.
+//   platform_child args <out> <arg>...   writes each arg, each ended by NUL
+//   platform_child fds <out>             writes "<fd> <target>\n" per open descriptor
+//   platform_child sleep                 sleeps until killed
+//   platform_child exit <code>           exits with code
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <thread>
+
+namespace {
+
+int WriteArgs(const char* out, int argc, char** argv)
+{
+    std::ofstream file(out, std::ios::binary);
+    for (int i = 3; i < argc; ++i)
+        file.write(argv[i], static_cast<std::streamsize>(std::strlen(argv[i]) + 1));
+    return file ? 0 : 2;
+}
+
+int WriteDescriptors(const char* out)
+{
+    std::ofstream file(out);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        file << entry.path().filename().string() << ' '
+             << std::filesystem::read_symlink(entry.path(), error).string() << '\n';
+    }
+    return file && !error ? 0 : 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc >= 3 && std::strcmp(argv[1], "args") == 0) return WriteArgs(argv[2], argc, argv);
+    if (argc == 3 && std::strcmp(argv[1], "fds") == 0) return WriteDescriptors(argv[2]);
+    if (argc == 3 && std::strcmp(argv[1], "exit") == 0) return std::atoi(argv[2]);
+    if (argc == 2 && std::strcmp(argv[1], "sleep") == 0) {
+        std::this_thread::sleep_for(std::chrono::minutes(5));
+        return 0;
+    }
+    return 99;
+}
