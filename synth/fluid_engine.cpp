@@ -1,0 +1,167 @@
+// The FluidSynth engine: libfluidsynth's synth fed message by message (never
+// its own file player), rendered to 16-bit stereo with fluid_synth_write_s16.
+
+#include "synth/fluid_engine.h"
+
+#include <fluidsynth.h>
+
+#include <filesystem>
+#include <system_error>
+
+namespace velmidi::synth {
+namespace {
+
+using sequence::EventKind;
+
+constexpr std::uint32_t kFluidMaxChannels = 256;  // synth.midi-channels' upper bound
+constexpr double kFullMasterVolume = 16383.0;
+
+class FluidEngine final : public SynthEngine {
+public:
+    ~FluidEngine() override
+    {
+        if (synth_) delete_fluid_synth(synth_);
+        if (settings_) delete_fluid_settings(settings_);
+    }
+
+    bool Open(const FluidOptions& options, std::string* error)
+    {
+        channelCount_ = options.channelCount;
+        if (channelCount_ < 16) channelCount_ = 16;
+        if (channelCount_ > kFluidMaxChannels) channelCount_ = kFluidMaxChannels;
+        channelCount_ -= channelCount_ % 16;
+        settings_ = new_fluid_settings();
+        if (!settings_) return Fail(error, "FluidSynth could not make its settings");
+        fluid_settings_setnum(settings_, "synth.sample-rate", options.sampleRate);
+        fluid_settings_setint(settings_, "synth.midi-channels", static_cast<int>(channelCount_));
+        // One thread drives the synth, so FluidSynth's own locking is not needed.
+        fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
+        fluid_settings_setint(settings_, "synth.dynamic-sample-loading",
+                              options.dynamicSampleLoading ? 1 : 0);
+        synth_ = new_fluid_synth(settings_);
+        if (!synth_) return Fail(error, "FluidSynth could not make a synthesiser");
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(options.soundFont, ec)) {
+            return Fail(error, "the SoundFont '" + options.soundFont + "' does not exist");
+        }
+        if (fluid_synth_sfload(synth_, options.soundFont.c_str(), 1) == FLUID_FAILED) {
+            return Fail(error, "the SoundFont '" + options.soundFont + "' could not be loaded");
+        }
+        double gain = 0.2;
+        fluid_settings_getnum(settings_, "synth.gain", &gain);
+        baseGain_ = gain;
+        MarkDrumChannels();
+        return true;
+    }
+
+    void ShortMessage(std::uint32_t channel, std::uint8_t status, std::uint8_t data1,
+                      std::uint8_t data2) override
+    {
+        if (channel >= channelCount_) return;
+        const int ch = static_cast<int>(channel);
+        switch (status & 0xF0) {
+            case 0x80:
+                fluid_synth_noteoff(synth_, ch, data1);
+                break;
+            case 0x90:
+                if (data2 == 0)
+                    fluid_synth_noteoff(synth_, ch, data1);
+                else
+                    fluid_synth_noteon(synth_, ch, data1, data2);
+                break;
+            case 0xA0:
+                fluid_synth_key_pressure(synth_, ch, data1, data2);
+                break;
+            case 0xB0:
+                fluid_synth_cc(synth_, ch, data1, data2);
+                break;
+            case 0xC0:
+                fluid_synth_program_change(synth_, ch, data1);
+                break;
+            case 0xD0:
+                fluid_synth_channel_pressure(synth_, ch, data1);
+                break;
+            case 0xE0:
+                fluid_synth_pitch_bend(synth_, ch, data1 | data2 << 7);
+                break;
+            default:
+                break;
+        }
+    }
+
+    void SysEx(EventKind kind, const std::uint8_t* body, std::uint32_t length) override
+    {
+        fluid_synth_sysex(synth_, reinterpret_cast<const char*>(body), static_cast<int>(length), nullptr,
+                          nullptr, nullptr, 0);
+        // FluidSynth knows the resets but not the master volumes; those scale
+        // the synth's gain, which a reset puts back.
+        if (sequence::IsResetKind(kind)) {
+            fluid_synth_set_gain(synth_, static_cast<float>(baseGain_));
+            MarkDrumChannels();
+        } else if (kind == EventKind::MasterVolume && length >= 6) {
+            SetMasterVolume((body[5] & 0x7F) << 7 | (body[4] & 0x7F));
+        } else if (kind == EventKind::GsMasterVolume && length >= 8) {
+            SetMasterVolume((body[7] & 0x7F) << 7);
+        } else if (kind == EventKind::XgMasterVolume && length >= 7) {
+            SetMasterVolume((body[6] & 0x7F) << 7);
+        }
+    }
+
+    void Render(std::int16_t* out, std::uint32_t frames) override
+    {
+        fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+    }
+
+    std::uint32_t ActiveVoices() const override
+    {
+        const int n = fluid_synth_get_active_voice_count(synth_);
+        return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    }
+
+    void Reset() override
+    {
+        fluid_synth_system_reset(synth_);
+        fluid_synth_set_gain(synth_, static_cast<float>(baseGain_));
+        MarkDrumChannels();
+    }
+
+    std::uint32_t ChannelCount() const override { return channelCount_; }
+    const char* Name() const override { return "fluidsynth"; }
+
+private:
+    static bool Fail(std::string* error, const std::string& reason)
+    {
+        *error = reason;
+        return false;
+    }
+
+    // Channel 10 of every port plays drums, not only channel 10 of the first.
+    void MarkDrumChannels()
+    {
+        for (std::uint32_t ch = 16 + 9; ch < channelCount_; ch += 16) {
+            fluid_synth_set_channel_type(synth_, static_cast<int>(ch), CHANNEL_TYPE_DRUM);
+            fluid_synth_program_change(synth_, static_cast<int>(ch), 0);
+        }
+    }
+
+    void SetMasterVolume(int volume)
+    {
+        fluid_synth_set_gain(synth_, static_cast<float>(baseGain_ * volume / kFullMasterVolume));
+    }
+
+    fluid_settings_t* settings_ = nullptr;
+    fluid_synth_t* synth_ = nullptr;
+    std::uint32_t channelCount_ = 16;
+    double baseGain_ = 0.2;
+};
+
+}  // namespace
+
+std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error)
+{
+    auto engine = std::make_unique<FluidEngine>();
+    if (!engine->Open(options, error)) return nullptr;
+    return engine;
+}
+
+}  // namespace velmidi::synth

@@ -1,0 +1,13 @@
+// Stands in for the FluidSynth engine in builds without libfluidsynth.
+
+#include "synth/fluid_engine.h"
+
+namespace velmidi::synth {
+
+std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions&, std::string* error)
+{
+    *error = "this renderer was built without FluidSynth";
+    return nullptr;
+}
+
+}  // namespace velmidi::synth

@@ -1,0 +1,52 @@
+// TimidiCP.exe / TimidiS4.exe: renders one MIDI file for the velmidi plug-in
+// through the renderer protocol.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "synth/command_line.h"
+#include "synth/engine_factory.h"
+#include "synth/exit_codes.h"
+#include "synth/protocol_server.h"
+#include "synth/renderer_config.h"
+#include "synth/song_player.h"
+
+using namespace velmidi::synth;
+
+int main(int argc, char** argv)
+{
+    const char* argv0 = argc > 0 ? argv[0] : nullptr;
+    CommandLine commandLine;
+    std::string error;
+    switch (ParseCommandLine(argc, argv, &commandLine, &error)) {
+        case ParseStatus::Help:
+            std::fputs(UsageText(argv0).c_str(), stdout);
+            return kExitOk;
+        case ParseStatus::Bad:
+            std::fprintf(stderr, "%s: %s\n%s", KindName(commandLine.kind), error.c_str(),
+                         UsageText(argv0).c_str());
+            return kExitUsage;
+        case ParseStatus::Run:
+            break;
+    }
+    const std::string name = KindName(commandLine.kind);
+
+    std::vector<std::string> warnings;
+    const RendererConfig config = ReadRendererConfig(argv0, &warnings);
+    for (const std::string& w : warnings) std::fprintf(stderr, "%s: %s\n", name.c_str(), w.c_str());
+
+    // A song that cannot be read ends the program before its first answer, so
+    // the plug-in's launch fails at once instead of waiting.
+    SongPlayer player(commandLine.kind);
+    if (!player.LoadFile(commandLine.midiPath, &error)) {
+        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        return kExitSong;
+    }
+
+    ProtocolServer server(commandLine, player, MakeEngineFactory(config, name));
+    int code = server.Open(&error);
+    if (code == kExitOk) code = server.Serve(&error);
+    if (code != kExitOk) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    return code;
+}

@@ -1,0 +1,202 @@
+// The renderer's request/answer loop over the shared memory.
+
+#include "synth/protocol_server.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "common/text16.h"
+#include "synth/exit_codes.h"
+
+namespace velmidi::synth {
+namespace {
+
+using renderer::RendererCommand;
+using renderer::RendererKind;
+
+constexpr std::int32_t kPlay = static_cast<std::int32_t>(RendererCommand::Play);
+constexpr std::int32_t kStop = static_cast<std::int32_t>(RendererCommand::Stop);
+
+// The link name is checked to be ASCII, so widening it unit by unit is exact.
+void FormatName(char16_t* out, const char16_t* prefix, const std::string& linkName)
+{
+    common::Text16Builder name(out, renderer::kPathUnits);
+    name.Append(prefix);
+    for (char c : linkName) name.Append(static_cast<char16_t>(c));
+}
+
+}  // namespace
+
+std::uint32_t ChooseSampleRate(RendererKind kind, std::uint32_t asked)
+{
+    if (kind == RendererKind::TimidiS4 && asked == 48000) return 48000;
+    return 44100;
+}
+
+ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory)
+    : commandLine_(commandLine), player_(player), factory_(std::move(factory))
+{
+}
+
+ProtocolServer::~ProtocolServer()
+{
+    player_.Stop();
+    if (view_) platform::UnmapView(view_, viewBytes_);
+    if (mapping_) platform::CloseHandle(mapping_);
+    if (requestEvent_) platform::CloseHandle(requestEvent_);
+    if (answerEvent_) platform::CloseHandle(answerEvent_);
+    if (plugin_) platform::CloseHandle(plugin_);
+    // The plug-in forgets our names once it has opened them; if it never got
+    // that far they would be left behind.
+    if (requestName_[0]) platform::RemoveObjectName(requestName_);
+    if (mappingName_[0]) platform::RemoveObjectName(mappingName_);
+}
+
+int ProtocolServer::Open(std::string* error)
+{
+    char16_t answerName[renderer::kPathUnits];
+    FormatName(answerName, renderer::kAnswerEventPrefix, commandLine_.linkName);
+    answerEvent_ = platform::OpenEvent(answerName);
+    if (!answerEvent_) {
+        *error = "the plug-in's event TimidiCP_Open" + commandLine_.linkName + " does not exist";
+        return kExitLink;
+    }
+    platform::RemoveObjectName(answerName);  // both sides hold it now
+    plugin_ = platform::OpenProcessForWait(commandLine_.pluginProcessId);
+    if (!plugin_) {
+        *error = "the plug-in's process " + std::to_string(commandLine_.pluginProcessId) + " is not running";
+        return kExitLink;
+    }
+    FormatName(requestName_, renderer::kRequestEventPrefix, commandLine_.linkName);
+    FormatName(mappingName_, renderer::kMappingPrefix, commandLine_.linkName);
+    requestEvent_ = platform::CreateAutoResetEvent(requestName_);
+    mapping_ = requestEvent_ ? platform::CreateMapping(mappingName_, kMappingBytes) : nullptr;
+    view_ = mapping_ ? platform::MapView(mapping_, &viewBytes_) : nullptr;
+    if (!view_ || viewBytes_ < kMappingBytes) {
+        *error = "cannot create the request event and shared memory for link " + commandLine_.linkName;
+        return kExitObjects;
+    }
+    std::memset(view_, 0, kMappingBytes);
+    block_ = static_cast<renderer::SharedBlock*>(view_);
+    block_->nameOffset = kNameSlotOffset;
+    platform::SetEvent(answerEvent_);
+    return kExitOk;
+}
+
+int ProtocolServer::Serve(std::string* error)
+{
+    const platform::Handle waits[2] = {plugin_, requestEvent_};
+    for (;;) {
+        const std::uint32_t ready = platform::WaitAny(waits, 2, platform::kInfinite);
+        if (ready == 0) return kExitOk;  // the plug-in is gone: nobody is left to play for
+        if (ready != 1) {
+            *error = "waiting for the plug-in's requests failed";
+            return kExitLink;
+        }
+        if (HandleRequest() == Step::Leave) return kExitOk;
+        platform::SetEvent(answerEvent_);
+    }
+}
+
+ProtocolServer::Step ProtocolServer::HandleRequest()
+{
+    const bool stop = block_->command == kStop;
+    switch (state_) {
+        case State::AwaitFormat:
+            if (stop)
+                state_ = State::Stopped;
+            else
+                ExchangeFormat();
+            break;
+        case State::Playing:
+            if (stop) {
+                player_.Stop();
+                state_ = State::Stopped;
+            } else {
+                DeliverBlock();
+            }
+            break;
+        case State::Ended:
+            // The plug-in asks for no block once the song has ended, so a request
+            // here is its Stop or a Restart.
+            if (stop)
+                state_ = State::Stopped;
+            else
+                Restart();
+            break;
+        case State::Stopped:
+            // A second Stop with no Restart between is the shut-down.
+            if (stop) return Step::Leave;
+            Restart();
+            break;
+    }
+    return Step::Answer;
+}
+
+void ProtocolServer::ExchangeFormat()
+{
+    const std::uint32_t askedFlags = block_->formatFlags;
+    sampleRate_ = ChooseSampleRate(commandLine_.kind, block_->sampleRate);
+    block_->sampleRate = sampleRate_;
+    block_->dataLength = 0;
+    if ((askedFlags & renderer::kFormat16Bit) == 0) {
+        // 16-bit is all this renderer makes: no usable format, so the launch fails.
+        block_->formatFlags = 0;
+        EndSong();
+        return;
+    }
+    block_->formatFlags = renderer::kFormat16Bit;
+    EnsureEngine(player_.ChannelsNeeded());
+    player_.Start(engine_.get(), sampleRate_);
+    block_->command = kPlay;
+    state_ = State::Playing;
+}
+
+void ProtocolServer::DeliverBlock()
+{
+    auto* pcm = reinterpret_cast<std::int16_t*>(static_cast<std::uint8_t*>(view_) + kPcmOffset);
+    const std::uint32_t frames = player_.Render(pcm, kBlockFrames);
+    block_->dataOffset = kPcmOffset;
+    block_->dataLength = frames * kBytesPerFrame;
+    if (!player_.Playing()) EndSong();
+}
+
+void ProtocolServer::EndSong()
+{
+    player_.Stop();
+    block_->command = kStop;
+    state_ = State::Ended;
+}
+
+void ProtocolServer::Restart()
+{
+    char name[renderer::kNameSlotBytes + 1];
+    std::memcpy(name, static_cast<const std::uint8_t*>(view_) + kNameSlotOffset, renderer::kNameSlotBytes);
+    name[renderer::kNameSlotBytes] = '\0';  // the slot is another process's: never trust its terminator
+    block_->dataLength = 0;
+    std::string error;
+    if (name[0] == '\0') {
+        std::fprintf(stderr, "%s: restart asked for, but the file-name slot is empty\n",
+                     KindName(commandLine_.kind));
+        EndSong();
+        return;
+    }
+    if (!player_.LoadFile(name, &error)) {
+        std::fprintf(stderr, "%s: cannot restart: %s\n", KindName(commandLine_.kind), error.c_str());
+        EndSong();
+        return;
+    }
+    EnsureEngine(player_.ChannelsNeeded());
+    player_.Start(engine_.get(), sampleRate_);
+    block_->command = kPlay;
+    state_ = State::Playing;
+}
+
+void ProtocolServer::EnsureEngine(std::uint32_t channels)
+{
+    if (engine_ && engine_->ChannelCount() >= channels) return;
+    engine_.reset();  // one SoundFont in memory at a time
+    engine_ = factory_(sampleRate_, channels);
+}
+
+}  // namespace velmidi::synth

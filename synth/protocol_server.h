@@ -1,0 +1,79 @@
+#pragma once
+// The renderer's side of the renderer protocol: the plug-in's answer event,
+// our request event and shared memory, and the request/answer loop that
+// settles the format, hands out PCM blocks, stops, restarts and leaves.
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "platform/platform.h"
+#include "renderer/renderer.h"
+#include "synth/command_line.h"
+#include "synth/song_player.h"
+#include "synth/synth_engine.h"
+
+namespace velmidi::synth {
+
+// Shared memory layout: the SharedBlock header, the file-name slot, then one
+// PCM block of 4096 frames of 16-bit stereo (about 93 ms at 44100 Hz: short
+// enough for a quick Seek, long enough that a request costs little).
+inline constexpr std::uint32_t kNameSlotOffset = sizeof(renderer::SharedBlock);
+inline constexpr std::uint32_t kPcmOffset = kNameSlotOffset + renderer::kNameSlotBytes;
+inline constexpr std::uint32_t kBlockFrames = 4096;
+inline constexpr std::uint32_t kBytesPerFrame = 4;
+inline constexpr std::uint32_t kMappingBytes = kPcmOffset + kBlockFrames * kBytesPerFrame;
+static_assert(kNameSlotOffset == 32 && kPcmOffset == 288);
+
+// Makes an engine for a rate and a channel count (a multiple of 16); never null.
+using EngineFactory =
+    std::function<std::unique_ptr<SynthEngine>(std::uint32_t sampleRate, std::uint32_t channels)>;
+
+// The rate this kind delivers when asked for asked: TimidiCP always 44100,
+// TimidiS4 44100 or 48000 (anything else gives 44100).
+std::uint32_t ChooseSampleRate(renderer::RendererKind kind, std::uint32_t asked);
+
+class ProtocolServer {
+public:
+    ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory);
+    ~ProtocolServer();
+    ProtocolServer(const ProtocolServer&) = delete;
+    ProtocolServer& operator=(const ProtocolServer&) = delete;
+
+    // Opens the plug-in's side, makes ours and gives the start-up answer.
+    // Returns kExitOk, or an exit code with a reason in error.
+    int Open(std::string* error);
+    // Answers requests until the plug-in shuts the link down or its process
+    // ends; returns the exit code.
+    int Serve(std::string* error);
+
+private:
+    enum class State : std::uint8_t { AwaitFormat, Playing, Ended, Stopped };
+    enum class Step : std::uint8_t { Answer, Leave };
+
+    Step HandleRequest();
+    void ExchangeFormat();
+    void DeliverBlock();
+    void Restart();
+    void EnsureEngine(std::uint32_t channels);
+    void EndSong();
+
+    CommandLine commandLine_;
+    SongPlayer& player_;
+    EngineFactory factory_;
+    std::unique_ptr<SynthEngine> engine_;
+    std::uint32_t sampleRate_ = 44100;
+    State state_ = State::AwaitFormat;
+    char16_t requestName_[renderer::kPathUnits] = {};
+    char16_t mappingName_[renderer::kPathUnits] = {};
+    platform::Handle answerEvent_ = nullptr;   // the plug-in's
+    platform::Handle requestEvent_ = nullptr;  // ours
+    platform::Handle mapping_ = nullptr;       // ours
+    platform::Handle plugin_ = nullptr;        // ready when the plug-in's process ends
+    void* view_ = nullptr;
+    std::size_t viewBytes_ = 0;
+    renderer::SharedBlock* block_ = nullptr;  // the start of view_
+};
+
+}  // namespace velmidi::synth

@@ -1,0 +1,37 @@
+#pragma once
+// The renderer program's own configuration: which engine, which SoundFont.
+// Read from velmidi-renderer.ini beside the program, then from the
+// environment, which wins:
+//   VELMIDI_ENGINE=auto|tone|fluidsynth      ini: engine=auto|tone|fluidsynth
+//   VELMIDI_SOUNDFONT=PATH                   ini: soundfont=PATH (none = tone engine)
+//                                            ini: dynamic-sample-loading=1|0
+// auto (the default) plays with FluidSynth when the SoundFont loads and with
+// the built-in tone engine otherwise. The plug-in reads none of this.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace velmidi::synth {
+
+inline constexpr char kConfigFileName[] = "velmidi-renderer.ini";
+inline constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/default-GM.sf2";
+
+enum class EngineChoice : std::uint8_t { Auto, Tone, FluidSynth };
+
+struct RendererConfig {
+    EngineChoice engine = EngineChoice::Auto;
+    std::string soundFont = kDefaultSoundFont;
+    bool dynamicSampleLoading = true;  // FluidSynth loads samples when a preset is first used
+};
+
+// Applies "key=value" lines; '#' and ';' start comments, [section] lines and
+// blank lines are skipped. Each line it cannot use adds a warning.
+void ApplyConfigText(const std::string& text, RendererConfig* config, std::vector<std::string>* warnings);
+// Applies VELMIDI_ENGINE and VELMIDI_SOUNDFONT, given as null when unset.
+void ApplyEnvironment(const char* engine, const char* soundFont, RendererConfig* config,
+                      std::vector<std::string>* warnings);
+// The whole lookup for the program at argv0: defaults, file, environment.
+RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings);
+
+}  // namespace velmidi::synth

@@ -1,0 +1,181 @@
+// Song playback: from merged events to engine calls at exact frames.
+
+#include "synth/song_player.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace velmidi::synth {
+namespace {
+
+using sequence::EventKind;
+using sequence::SeqEvent;
+
+std::int32_t FindFirstNoteMs(const sequence::SmfSequence& song)
+{
+    for (std::int32_t i = 0; i < song.eventCount; ++i) {
+        const SeqEvent& e = song.events[i];
+        if (e.kind == EventKind::NoteOn && ((e.message >> 16) & 0xFF) != 0) return e.timeMs;
+    }
+    return -1;
+}
+
+std::int32_t Peak(const std::int16_t* samples, std::uint32_t count)
+{
+    std::int32_t peak = 0;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const std::int32_t v = samples[i] < 0 ? -samples[i] : samples[i];
+        peak = std::max(peak, v);
+    }
+    return peak;
+}
+
+}  // namespace
+
+std::uint64_t EventFrame(std::int32_t timeMs, std::int32_t firstNoteMs, std::uint32_t sampleRate)
+{
+    if (timeMs <= firstNoteMs) return 0;
+    const std::int64_t start = firstNoteMs < 0 ? 0 : firstNoteMs;
+    const std::int64_t elapsedMs = static_cast<std::int64_t>(timeMs) - start;
+    return static_cast<std::uint64_t>(elapsedMs) * sampleRate / 1000;
+}
+
+std::uint32_t SynthChannel(renderer::RendererKind kind, std::uint8_t port, std::uint8_t channel)
+{
+    if (kind == renderer::RendererKind::TimidiCP) return channel & 0x0F;
+    return 16u * (port % kMaxPortBlocks) + (channel & 0x0F);
+}
+
+bool SongPlayer::LoadFile(const std::string& path, std::string* error)
+{
+    song_.reset();
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (!file) {
+        *error = "cannot open the MIDI file '" + path + "'";
+        return false;
+    }
+    std::vector<std::uint8_t> bytes;
+    std::uint8_t chunk[65536];
+    std::size_t got;
+    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= kMaxSongBytes) {
+        bytes.insert(bytes.end(), chunk, chunk + got);
+    }
+    const bool readFailed = std::ferror(file) != 0;
+    std::fclose(file);
+    if (readFailed) {
+        *error = "cannot read the MIDI file '" + path + "'";
+        return false;
+    }
+    if (bytes.size() > kMaxSongBytes) {
+        *error = "the MIDI file '" + path + "' is larger than 64 MiB";
+        return false;
+    }
+    if (!LoadBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), error)) {
+        *error = "'" + path + "': " + *error;
+        return false;
+    }
+    return true;
+}
+
+bool SongPlayer::LoadBytes(const std::uint8_t* bytes, std::uint32_t size, std::string* error)
+{
+    song_.reset();
+    firstNoteMs_ = -1;
+    auto song = std::make_unique<sequence::SmfSequence>();
+    if (!song->Load(bytes, size)) {
+        *error = "not a Standard MIDI File";
+        return false;
+    }
+    song->ResetEvents();
+    if (!song->MergeTracks() || !song->events) {
+        *error = "the tracks could not be merged";
+        return false;
+    }
+    firstNoteMs_ = FindFirstNoteMs(*song);
+    song_ = std::move(song);
+    engine_ = nullptr;
+    return true;
+}
+
+std::uint32_t SongPlayer::ChannelsNeeded() const
+{
+    if (kind_ == renderer::RendererKind::TimidiCP || !song_) return 16;
+    std::uint32_t blocks = 1;
+    for (std::int32_t i = 0; i < song_->eventCount; ++i) {
+        blocks = std::max(blocks, song_->events[i].port % kMaxPortBlocks + 1u);
+    }
+    return 16 * blocks;
+}
+
+void SongPlayer::Start(SynthEngine* engine, std::uint32_t sampleRate)
+{
+    engine_ = song_ ? engine : nullptr;
+    if (engine_) engine_->Reset();
+    sampleRate_ = sampleRate;
+    frame_ = 0;
+    nextEvent_ = 0;
+    tailFrames_ = 0;
+    lastPeak_ = 0;
+    finished_ = false;
+}
+
+void SongPlayer::ApplyEvent(const SeqEvent& event)
+{
+    if (sequence::IsChannelKind(event.kind)) {
+        const std::uint8_t status = event.message & 0xFF;
+        if (status < 0x80 || status >= 0xF0) return;  // system messages have no channel
+        engine_->ShortMessage(SynthChannel(kind_, event.port, status & 0x0F), status,
+                              (event.message >> 8) & 0x7F, (event.message >> 16) & 0x7F);
+    } else if (sequence::OwnsSysEx(event.kind) && event.sysEx) {
+        const sequence::SysExBlock& block = *event.sysEx;
+        if (block.length < 2 || block.data[0] != 0xF0 || block.data[block.length - 1] != 0xF7) return;
+        engine_->SysEx(event.kind, block.data + 1, block.length - 2);
+    }
+}
+
+void SongPlayer::ApplyDueEvents()
+{
+    while (nextEvent_ < song_->eventCount) {
+        const SeqEvent& e = song_->events[nextEvent_];
+        if (EventFrame(e.timeMs, firstNoteMs_, sampleRate_) > frame_) break;
+        ApplyEvent(e);
+        ++nextEvent_;
+    }
+}
+
+void SongPlayer::RenderChunk(std::int16_t* out, std::uint32_t frames)
+{
+    engine_->Render(out, frames);
+    lastPeak_ = Peak(out, 2 * frames);
+    frame_ += frames;
+}
+
+std::uint32_t SongPlayer::Render(std::int16_t* out, std::uint32_t frames)
+{
+    std::uint32_t written = 0;
+    const std::uint64_t tailLimit = static_cast<std::uint64_t>(kTailMaxMs) * sampleRate_ / 1000;
+    while (written < frames && Playing()) {
+        ApplyDueEvents();
+        std::uint32_t n = frames - written;
+        if (nextEvent_ < song_->eventCount) {
+            const SeqEvent& e = song_->events[nextEvent_];
+            n = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>(n, EventFrame(e.timeMs, firstNoteMs_, sampleRate_) - frame_));
+        } else {
+            // After the last event: play on until no voice sounds and the
+            // last chunk was silent (reverb rings after the voices), or the bound.
+            if ((engine_->ActiveVoices() == 0 && lastPeak_ <= kSilencePeak) || tailFrames_ >= tailLimit) {
+                finished_ = true;
+                break;
+            }
+            n = std::min(n, kTailChunkFrames);
+            tailFrames_ += n;
+        }
+        RenderChunk(out + 2 * written, n);
+        written += n;
+    }
+    return written;
+}
+
+}  // namespace velmidi::synth

@@ -1,0 +1,34 @@
+#pragma once
+// What the song player drives: a synthesiser that takes MIDI messages on
+// numbered channels and renders interleaved 16-bit stereo. Two engines
+// implement it: the built-in tone engine and FluidSynth.
+
+#include <cstdint>
+
+#include "sequence/sequence.h"
+
+namespace velmidi::synth {
+
+class SynthEngine {
+public:
+    virtual ~SynthEngine() = default;
+
+    // A channel message; channel counts from 0 up to ChannelCount() - 1, status
+    // carries the message type in its high nibble (its channel nibble is ignored).
+    virtual void ShortMessage(std::uint32_t channel, std::uint8_t status, std::uint8_t data1,
+                              std::uint8_t data2) = 0;
+    // A system-exclusive message: body holds the bytes between F0 and F7; kind
+    // is what the sequence classifier made of the whole message.
+    virtual void SysEx(sequence::EventKind kind, const std::uint8_t* body, std::uint32_t length) = 0;
+    // Renders frames of interleaved stereo (left first) into out.
+    virtual void Render(std::int16_t* out, std::uint32_t frames) = 0;
+    // Voices still sounding; 0 once every note has died away.
+    virtual std::uint32_t ActiveVoices() const = 0;
+    // Silences everything and puts every channel back to its power-on state,
+    // so a restarted song sounds as it did the first time.
+    virtual void Reset() = 0;
+    virtual std::uint32_t ChannelCount() const = 0;
+    virtual const char* Name() const = 0;
+};
+
+}  // namespace velmidi::synth
