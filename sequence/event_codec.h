@@ -1,0 +1,127 @@
+#pragma once
+// Inline forms of the event readers, shared by the public entry points and the
+// merge, whose per-event loop should not pay a call for every short message.
+
+#include <cstdlib>
+
+#include "sequence/sequence.h"
+
+namespace velmidi::sequence::detail {
+
+inline void FreeOwnedBlock(SeqEvent* event)
+{
+    if (OwnsSysEx(event->kind)) std::free(event->sysEx);
+}
+
+inline EventKind ClassifyShortMessage(std::uint32_t message)
+{
+    std::uint32_t status = message & 0xFF;
+    std::uint32_t data1 = (message >> 8) & 0xFF;
+    std::uint32_t data2 = (message >> 16) & 0xFF;
+    if (message == 0 || data1 > 0x7F || data2 > 0x7F) return EventKind::None;
+    switch (status >> 4) {
+        case 0x9:
+            return data2 != 0 ? EventKind::NoteOn : EventKind::NoteOff;
+        case 0x8:
+            return EventKind::NoteOff;
+        case 0xC:
+            return EventKind::ProgramChange;
+        case 0xB:
+            switch (data1) {
+                case 7:
+                    return EventKind::Volume;
+                case 11:
+                    return EventKind::Expression;
+                case 0:
+                case 32:
+                    return EventKind::BankSelect;
+                case 111:
+                    return EventKind::LoopStart;
+                default:
+                    return EventKind::Channel;
+            }
+        default:
+            return EventKind::Channel;
+    }
+}
+
+inline void FillShortMessage(SeqEvent* event, std::uint32_t message)
+{
+    FreeOwnedBlock(event);
+    event->sysEx = nullptr;  // clears the payload's upper half too
+    event->message = message;
+    event->kind = ClassifyShortMessage(message);
+}
+
+inline void FillNone(SeqEvent* event)
+{
+    FreeOwnedBlock(event);
+    event->sysEx = nullptr;
+    event->kind = EventKind::None;
+}
+
+inline std::uint32_t ReadVarLenInline(const std::uint8_t* bytes, std::uint32_t* value, std::uint32_t limit)
+{
+    std::uint32_t v = 0;
+    for (std::uint32_t i = 0; i < 4; ++i) {
+        if (i >= limit) return 0;
+        std::uint8_t b = bytes[i];
+        v = (v << 7) | (b & 0x7Fu);
+        if ((b & 0x80) == 0) {
+            *value = v;
+            return i + 1;
+        }
+    }
+    *value = 0;
+    return 0;
+}
+
+// SysEx (F0) and escape (F7) events: the length behind the status, then the
+// data. A rejected message is still skipped whole.
+inline std::uint32_t ParseSysExEvent(const std::uint8_t* bytes, SeqEvent* event)
+{
+    std::uint32_t length = 0;
+    std::uint32_t lengthBytes = ReadVarLenInline(bytes + 1, &length, 4);
+    if (lengthBytes == 0) {
+        FillNone(event);
+        return 1;
+    }
+    std::uint32_t head = 1 + lengthBytes;
+    if (length == 0) {
+        FillNone(event);
+        return head;
+    }
+    const std::uint8_t* data = bytes + head;
+    bool endsF7 = data[length - 1] == 0xF7;
+    if (bytes[0] == 0xF0 && endsF7) {
+        event->SetSysEx(data, length, true);
+    } else if (bytes[0] == 0xF7 && endsF7 && data[0] == 0xF0) {
+        event->SetSysEx(data, length, false);
+    } else {
+        FillNone(event);
+    }
+    return head + length;
+}
+
+inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* event,
+                                           std::uint8_t* runningStatus)
+{
+    std::uint8_t first = bytes[0];
+    if (first == 0xF0 || first == 0xF7) return ParseSysExEvent(bytes, event);
+    std::uint32_t status = *runningStatus;
+    std::uint32_t used = 0;
+    if (first & 0x80) {
+        status = first;
+        *runningStatus = first;
+        used = 1;
+    }
+    const std::uint8_t* data = bytes + used;
+    if ((status & 0xE0) == 0xC0) {
+        FillShortMessage(event, status | (std::uint32_t{data[0]} << 8));
+        return used + 1;
+    }
+    FillShortMessage(event, status | (std::uint32_t{data[0]} << 8) | (std::uint32_t{data[1]} << 16));
+    return used + 2;
+}
+
+}  // namespace velmidi::sequence::detail

@@ -1,0 +1,208 @@
+// MergeTracks: all tracks into one list in playing order, timed in ms, with
+// the silence cut, the loop start placement, the trailing trim and the marks.
+
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "sequence/event_codec.h"
+#include "sequence/sequence.h"
+#include "sequence/tempo_lookup.h"
+#include "sequence/track_heap.h"
+
+namespace velmidi::sequence {
+namespace {
+
+constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s after the last note-on ends the song
+constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
+constexpr std::uint8_t kMetaStatus = 0xFF;
+constexpr std::uint8_t kMetaPort = 0x21;
+constexpr std::uint8_t kNoPort = 0xFF;
+
+struct MergeState {
+    SeqEvent* list;
+    std::uint32_t lastSlot;  // index scannedEvents: reserved for the end marker
+    bool multiTrack;
+    const TempoPoint* points;
+    std::int32_t pointCount;
+    std::int32_t tempoCursor;
+    std::uint32_t lastLookupTick;
+    double timeScale;
+    std::uint32_t written = 0;
+    std::int32_t timeNow = 0;
+    std::uint32_t timeTick = 0;  // tick of the last time computation
+    std::int32_t lastNoteOnMs = 0;
+    std::int32_t loopTimeMs = -1;
+    std::int32_t loopIndex = -1;
+};
+
+enum class TurnEnd : std::uint8_t { Paused, Finished, MergeOver };
+
+// The first loop start goes first among the events of its time, so that a
+// loop restarts with every event of that instant.
+void PlaceLoopStart(MergeState& m)
+{
+    std::uint32_t at = m.written;
+    std::int32_t time = m.list[at].timeMs;
+    while (at > 0 && m.list[at - 1].timeMs == time) --at;
+    if (at != m.written) {
+        SeqEvent loop = m.list[m.written];  // a move: the bytes carry the ownership
+        std::memmove(static_cast<void*>(m.list + at + 1), m.list + at, (m.written - at) * sizeof(SeqEvent));
+        m.list[at] = loop;
+    }
+    m.loopIndex = static_cast<std::int32_t>(at);
+    m.loopTimeMs = time;
+}
+
+// Stamps the event just parsed into slot `written`; false ends the merge.
+inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
+{
+    SeqEvent* slot = m.list + m.written;
+    if (tick != m.timeTick) {
+        std::int64_t ms = detail::TimeAtTickWide(m.points, m.pointCount, &m.tempoCursor, &m.lastLookupTick,
+                                                 m.timeScale, tick);
+        m.timeTick = tick;
+        // A clock that steps back (a track's ticks wrapped) or leaves the
+        // signed 32-bit range cannot be played on; the song ends there.
+        if (ms < m.timeNow || ms > INT32_MAX) {
+            slot->Destroy();
+            return false;
+        }
+        m.timeNow = static_cast<std::int32_t>(ms);
+    }
+    if (static_cast<std::uint32_t>(m.timeNow - m.lastNoteOnMs) > kSilenceLimitMs) {
+        slot->Destroy();
+        return false;
+    }
+    slot->timeMs = m.timeNow;
+    slot->port = port == kNoPort ? 0 : port;
+    if (slot->kind == EventKind::NoteOn) {
+        m.lastNoteOnMs = m.timeNow;
+    } else if (slot->kind == EventKind::LoopStart && m.loopTimeMs == -1) {
+        PlaceLoopStart(m);
+    }
+    if (m.written == m.lastSlot) return false;  // the end marker takes this slot
+    ++m.written;
+    return true;
+}
+
+// One turn of a track: its events up to the first one at a later tick that
+// another track (or its own tick of FFFFFFFF) must wait for.
+TurnEnd PlayTurn(MergeState& m, TrackCursor& t, std::uint32_t index, const detail::TrackHeap& waiting)
+{
+    const std::uint8_t* data = t.data;
+    std::uint32_t pos = t.pos;
+    std::uint32_t tick = t.tick;
+    std::uint32_t startTick = tick;
+    std::uint8_t runningStatus = t.runningStatus;
+    std::uint8_t port = t.port;
+    bool deltaRead = t.pending != 0;
+    TurnEnd end = TurnEnd::MergeOver;
+    for (;;) {
+        if (!deltaRead) {
+            if (pos >= t.length) {
+                end = TurnEnd::Finished;
+                break;
+            }
+            std::uint32_t delta = data[pos];
+            if (delta < 0x80) {
+                ++pos;
+            } else {
+                pos += detail::ReadVarLenInline(data + pos, &delta, 4);
+            }
+            tick += delta;
+            if (data[pos] == kMetaStatus) {
+                std::uint32_t size = 0;
+                std::uint32_t sizeBytes = detail::ReadVarLenInline(data + pos + 2, &size, 4);
+                if (data[pos + 1] == kMetaPort) port = data[pos + 2 + sizeBytes];
+                pos += 2 + sizeBytes + size;
+                continue;  // meta events never end a turn
+            }
+            if (m.multiTrack && tick > startTick) {
+                if (tick == detail::kSentinelTick ||
+                    (!waiting.Empty() && waiting.Top() < detail::TrackKey(tick, index))) {
+                    end = TurnEnd::Paused;
+                    break;
+                }
+                startTick = tick;  // the walk would choose this track again
+            }
+        }
+        deltaRead = false;
+        pos += detail::ParseTrackEventInline(data + pos, m.list + m.written, &runningStatus);
+        if (!StampEvent(m, tick, port)) break;
+    }
+    t.pos = pos;
+    t.tick = tick;
+    t.pending = end == TurnEnd::Paused ? 1 : 0;
+    t.runningStatus = runningStatus;
+    t.port = port;
+    return end;
+}
+
+bool KeptAtEnd(EventKind kind)
+{
+    return IsChannelKind(kind) || kind == EventKind::ScTextDisplay || kind == EventKind::XgTextDisplay ||
+           kind == EventKind::ScDotDisplay;
+}
+
+}  // namespace
+
+bool SmfSequence::MergeTracks()
+{
+    if (tracks == nullptr) return false;
+    if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
+    std::size_t slots = static_cast<std::size_t>(scannedEvents) + 1;
+    auto* list = static_cast<SeqEvent*>(std::calloc(slots, sizeof(SeqEvent)));
+    std::uint32_t count = static_cast<std::uint32_t>(trackCount);
+    detail::TrackHeap waiting(count);
+    if (list == nullptr || !waiting.Ok()) {
+        std::free(list);
+        return false;
+    }
+    for (std::uint32_t i = 1; i < count; ++i) {
+        if (tracks[i].pos < tracks[i].length) waiting.AppendAscending(detail::TrackKey(tracks[i].tick, i));
+    }
+
+    MergeState m{list,           static_cast<std::uint32_t>(scannedEvents),
+                 count > 1,      tempoPoints,
+                 tempoCount,     tempoCursor,
+                 lastLookupTick, timeScale};
+    std::uint32_t current = 0;
+    for (;;) {
+        TurnEnd end = PlayTurn(m, tracks[current], current, waiting);
+        if (end == TurnEnd::MergeOver) break;
+        std::uint64_t next;
+        if (end == TurnEnd::Paused) {
+            std::uint64_t self = detail::TrackKey(tracks[current].tick, current);
+            next = (waiting.Empty() || self < waiting.Top()) ? self : waiting.ReplaceTop(self);
+        } else {
+            if (waiting.Empty()) break;
+            next = waiting.Pop();
+        }
+        if (detail::KeyTick(next) == detail::kSentinelTick) break;
+        current = detail::KeyIndex(next);
+    }
+    tempoCursor = m.tempoCursor;
+    lastLookupTick = m.lastLookupTick;
+
+    std::uint32_t n = m.written;
+    lastEventTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
+    if (m.loopTimeMs != -1 && lastEventTimeMs - m.loopTimeMs < kLoopMinimumMs) {
+        m.loopIndex = -1;
+        m.loopTimeMs = -1;  // the LoopStart event itself stays
+    }
+    if (m.loopTimeMs == -1) {
+        while (n > 0 && !KeptAtEnd(list[n - 1].kind)) list[--n].Destroy();
+    }
+    endTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
+    events = list;
+    eventCount = static_cast<std::int32_t>(n);
+    loopIndex = m.loopIndex;
+    loopTimeMs = m.loopTimeMs;
+    list[n].Destroy();
+    list[n].timeMs = -1;
+    list[n].kind = EventKind::None;
+    return true;
+}
+
+}  // namespace velmidi::sequence
