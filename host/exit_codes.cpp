@@ -1,0 +1,23 @@
+// The exit-status table shown by --help.
+#include "host/exit_codes.h"
+
+namespace velmidi::host {
+
+const char* ExitCodeHelp()
+{
+    return "Exit status:\n"
+           "  0    success\n"
+           "  1    an unexpected failure (please report it)\n"
+           "  2    bad command line, unknown setting or refused value\n"
+           "  3    the song file is missing or cannot be read\n"
+           "  4    the file is not a Standard MIDI File\n"
+           "  5    velmidi.mox cannot be found or loaded\n"
+           "  6    no renderer: TimidiCPPath is unset or names no program\n"
+           "  7    the renderer failed: it did not start or answer, or stopped early\n"
+           "  8    the WAV file cannot be written (folder missing or read-only, disk full)\n"
+           "  9    the settings file is damaged or cannot be written\n"
+           "  10   a batch finished, but some songs failed (each is named above the total)\n"
+           "  130  interrupted (Ctrl-C); no half-written file is left\n";
+}
+
+}  // namespace velmidi::host

@@ -1,0 +1,43 @@
+#pragma once
+// The exit status of every velmidi command: one code per kind of failure, so
+// scripts can tell a bad song from a missing renderer. Listed in --help.
+
+#include <stdexcept>
+#include <string>
+
+namespace velmidi::host {
+
+enum class ExitCode : int {
+    Ok = 0,
+    Unexpected = 1,        // a failure velmidi did not foresee (please report it)
+    Usage = 2,             // bad command line, unknown setting, refused value
+    SongUnreadable = 3,    // missing or unreadable song file
+    NotMidi = 4,           // the file is not a Standard MIDI File
+    NoPlugin = 5,          // velmidi.mox cannot be found or loaded
+    NoRenderer = 6,        // TimidiCPPath unset or not a program
+    RendererFailed = 7,    // the plug-in could not open the song, or the renderer stopped early
+    OutputFailed = 8,      // the WAV file cannot be written
+    SettingsFailed = 9,    // the settings file is damaged or cannot be written
+    SomeSongsFailed = 10,  // a batch finished, but not every song was written
+    Interrupted = 130,     // stopped by Ctrl-C; nothing was left behind
+};
+
+inline int ToInt(ExitCode code)
+{
+    return static_cast<int>(code);
+}
+
+// What a command throws to end with a message and a code; main prints it.
+class HostError : public std::runtime_error {
+public:
+    HostError(ExitCode code, const std::string& message) : std::runtime_error(message), code_(code) {}
+    ExitCode Code() const { return code_; }
+
+private:
+    ExitCode code_;
+};
+
+// The --help text that lists the codes above.
+const char* ExitCodeHelp();
+
+}  // namespace velmidi::host

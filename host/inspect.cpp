@@ -1,0 +1,104 @@
+// velmidi inspect: the port census and the path Open will take, as text for
+// people or as one JSON object for scripts.
+#include <cstdio>
+#include <string>
+
+#include "host/commands.h"
+#include "host/progress.h"
+#include "host/song_census.h"
+
+namespace velmidi::host {
+namespace {
+
+std::string JsonString(const std::string& text)
+{
+    std::string out = "\"";
+    for (const char c : text) {
+        if (c == '"' || c == '\\') {
+            out += '\\';
+            out += c;
+        } else if (static_cast<unsigned char>(c) < 0x20) {
+            char escape[8];
+            std::snprintf(escape, sizeof escape, "\\u%04x", c);
+            out += escape;
+        } else {
+            out += c;
+        }
+    }
+    return out + "\"";
+}
+
+std::string JsonTime(std::uint32_t ms)
+{
+    return ms == split::kNoNote ? "null" : std::to_string(ms);
+}
+
+std::string ModeText(std::int32_t setting, std::int32_t mode)
+{
+    const std::string resolved = mode == 1 ? "1 (one renderer)" : "0 (split per port)";
+    return setting == -1 ? resolved + ", chosen from the renderer's name" : resolved;
+}
+
+void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
+{
+    const split::PortCensus& c = f.census;
+    std::string ports;
+    for (int p = 0; p < split::kPortCount; ++p) {
+        if (!c.slots[p].used) continue;
+        ports += (ports.empty() ? "" : ",") + std::string("{\"port\":") + std::to_string(p) +
+                 ",\"events\":" + std::to_string(c.slots[p].count) +
+                 ",\"firstNoteMs\":" + JsonTime(c.slots[p].firstNoteMs) + "}";
+    }
+    std::printf(
+        "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"events\":%d,\"lengthMs\":%d,"
+        "\"loopStartMs\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
+        "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"multiportSetting\":%d,"
+        "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s}\n",
+        JsonString(song.string()).c_str(), f.format, f.trackCount, f.division, f.eventCount, f.endTimeMs,
+        f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonTime(c.firstNoteMs).c_str(),
+        c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
+        c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
+        ports.c_str(), f.multiportSetting, f.mode, JsonString(DescribePath(f)).c_str(),
+        JsonString(renderer).c_str());
+}
+
+std::string TimeText(std::uint32_t ms)
+{
+    return ms == split::kNoNote ? "none" : FormatSongTime(ms / 1000.0);
+}
+
+void PrintText(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
+{
+    const split::PortCensus& c = f.census;
+    std::printf("%s\n  SMF format %u, %d tracks, %u ticks per quarter note, %d events after the merge\n",
+                song.c_str(), f.format, f.trackCount, f.division, f.eventCount);
+    std::printf("  length %s, loop start %s\n", FormatSongTime(f.endTimeMs / 1000.0).c_str(),
+                f.loopTimeMs < 0 ? "none" : FormatSongTime(f.loopTimeMs / 1000.0).c_str());
+    std::printf("  first note %s%s\n", TimeText(c.firstNoteMs).c_str(),
+                c.firstNotePort < 0 ? "" : (" on port " + std::to_string(c.firstNotePort)).c_str());
+    std::printf("  reset before the first note: %s; SysEx maker: %s\n", c.resetBeforeFirstNote ? "yes" : "no",
+                SysExMakerName(c.sysExMaker));
+    std::printf("  ports used: %d\n", c.usedPortCount);
+    for (int p = 0; p < split::kPortCount; ++p)
+        if (c.slots[p].used)
+            std::printf("    port %d: %6d events, first note %s\n", p, c.slots[p].count,
+                        TimeText(c.slots[p].firstNoteMs).c_str());
+    std::printf("  multi-port mode %s\n", ModeText(f.multiportSetting, f.mode).c_str());
+    std::printf("  path: %s\n  renderer: %s\n", DescribePath(f).c_str(),
+                renderer.empty() ? "(none)" : renderer.c_str());
+}
+
+}  // namespace
+
+void PrintInspection(Session& session, const std::filesystem::path& song, bool json)
+{
+    const auto bytes = ReadSongFile(song);
+    const SongFacts facts = InspectSong(bytes, song, &session.Store());
+    const std::string renderer = session.Store().Lookup(kRendererKey).first.value_or("");
+    if (json)
+        PrintJson(song, facts, renderer);
+    else
+        PrintText(song, facts, renderer);
+}
+
+}  // namespace velmidi::host

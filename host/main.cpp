@@ -1,0 +1,226 @@
+// velmidi: plays MIDI files through the velmidi.mox plug-in into WAV files,
+// and shows and changes the plug-in's settings, as a media player would.
+#include <CLI/CLI.hpp>
+
+#include <cstdio>
+#include <thread>
+
+#include "host/commands.h"
+#include "host/exit_codes.h"
+#include "host/interrupt.h"
+#include "host/render.h"
+
+namespace velmidi::host {
+namespace {
+
+struct RenderArgs {
+    std::vector<std::filesystem::path> songs;
+    std::filesystem::path output;
+    std::filesystem::path folder;
+    unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
+    std::string format = "native";
+    std::vector<std::string> overrides;
+    RenderOptions options;
+    std::optional<double> from, to;
+};
+
+void AddPluginOption(CLI::App* command, std::filesystem::path& plugin)
+{
+    command->add_option("--plugin", plugin,
+                        "velmidi.mox to load (default: the one beside velmidi, then ../lib/velmidi/)");
+}
+
+OutputFormat ParseFormat(const std::string& name)
+{
+    if (name == "pcm16") return OutputFormat::Pcm16;
+    if (name == "pcm24") return OutputFormat::Pcm24;
+    if (name == "float") return OutputFormat::Float;
+    return OutputFormat::Native;
+}
+
+int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
+{
+    if (args.songs.size() > 1 && args.folder.empty())
+        throw HostError(ExitCode::Usage, "several songs need an output folder: add -d OUTDIR.");
+    if (!args.output.empty() && !args.folder.empty())
+        throw HostError(ExitCode::Usage, "give either -o OUT.wav (one song) or -d OUTDIR, not both.");
+    if (args.from && args.to && *args.to <= *args.from)
+        throw HostError(ExitCode::Usage, "--to must lie after --from.");
+    args.options.fromSeconds = args.from;
+    args.options.toSeconds = args.to;
+    args.options.format = ParseFormat(args.format);
+    Session session({plugin, args.overrides});
+    if (!args.folder.empty())
+        return ToInt(RenderBatch(session, args.songs, args.folder, args.jobs, args.options));
+    const auto& song = args.songs.front();
+    const auto output = args.output.empty() ? song.filename().replace_extension(".wav") : args.output;
+    const RenderResult result = RenderSong(session, song, output, args.options);
+    if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
+    std::printf("%s -> %s: %s\n", song.c_str(), output.c_str(), Summary(result).c_str());
+    return 0;
+}
+
+void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin, std::function<int()>& run)
+{
+    CLI::App* render = app.add_subcommand("render", "Render MIDI files to WAV through the plug-in");
+    render->footer(
+        "Examples:\n"
+        "  velmidi render song.mid                    writes ./song.wav\n"
+        "  velmidi render song.mid -o take1.wav --rate 48000 --set SkipSilence=1\n"
+        "  velmidi render song.mid --from 30 --to 60 -o middle.wav\n"
+        "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n\n"
+        "The WAV is written in the decoder's own format unless --format says otherwise: 16- or\n"
+        "24-bit PCM from one renderer, 64-bit float when the song is split into ports and mixed.\n"
+        "Converting to integer PCM clips and counts the clipped samples.");
+    render->add_option("songs", args.songs, "MIDI files (.mid) to render")->required();
+    render->add_option("-o,--output", args.output, "WAV file to write, for one song (default: ./NAME.wav)");
+    render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)");
+    render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
+        ->check(CLI::PositiveNumber);
+    render->add_option("--rate", args.options.sampleRate, "sample rate to ask the plug-in for")
+        ->check(CLI::IsMember({44100, 48000}));
+    render->add_option("--set", args.overrides, "Key=Value: a setting for this run only (not saved)");
+    render->add_option("--from", args.from, "start the WAV at this song time, in seconds")
+        ->check(CLI::NonNegativeNumber);
+    render->add_option("--to", args.to, "stop at this song time, in seconds")->check(CLI::PositiveNumber);
+    render->add_option("--format", args.format, "native (default), pcm16, pcm24 or float (32-bit)")
+        ->check(CLI::IsMember({"native", "pcm16", "pcm24", "float"}));
+    AddPluginOption(render, plugin);
+    render->callback([&] { run = [&] { return RunRender(args, plugin); }; });
+}
+
+void DefineConfig(CLI::App& app, std::filesystem::path& plugin, std::string& key, std::string& value,
+                  std::function<int()>& run)
+{
+    CLI::App* config = app.add_subcommand("config", "Show or change the settings the plug-in reads");
+    config->footer(
+        "The settings live in $XDG_CONFIG_HOME/velmidi/settings.ini (or ~/.config/velmidi/),\n"
+        "section [General]. 'velmidi info' explains every setting and its values.\n\n"
+        "Examples:\n"
+        "  velmidi config list\n"
+        "  velmidi config set SkipSilence 1\n"
+        "  velmidi config set TimidiCPPath /opt/timidi/TimidiS4.exe");
+    config->require_subcommand(1);
+    AddPluginOption(config, plugin);
+    auto session = [&plugin] { return Session({plugin, {}}); };
+    config->add_subcommand("list", "Every setting with the value in force and where it comes from")
+        ->callback([&run, session] {
+            run = [session] {
+                auto s = session();
+                ConfigList(s);
+                return 0;
+            };
+        });
+    CLI::App* get = config->add_subcommand("get", "Print the value in force for KEY");
+    get->add_option("key", key, "setting key, e.g. MultiportMode")->required();
+    get->callback([&, session] {
+        run = [&, session] {
+            auto s = session();
+            ConfigGet(s, key);
+            return 0;
+        };
+    });
+    CLI::App* set =
+        config->add_subcommand("set", "Store VALUE for KEY, after checking it against the plug-in");
+    set->add_option("key", key, "setting key, e.g. SkipSilence")->required();
+    set->add_option("value", value, "new value, e.g. 1")->required();
+    set->callback([&, session] {
+        run = [&, session] {
+            auto s = session();
+            ConfigSet(s, key, value);
+            return 0;
+        };
+    });
+    config->add_subcommand("reset", "Remove the settings file: every setting back to its default")
+        ->callback([&run] {
+            run = [] {
+                ConfigReset();
+                return 0;
+            };
+        });
+}
+
+void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key, std::filesystem::path& song,
+                  bool& json, std::function<int()>& run)
+{
+    CLI::App* info = app.add_subcommand("info", "Describe the plug-in and every setting it offers");
+    AddPluginOption(info, plugin);
+    info->callback([&] {
+        run = [&] {
+            Session s({plugin, {}});
+            PrintInfo(s);
+            return 0;
+        };
+    });
+
+    CLI::App* apply = app.add_subcommand("apply", "Run one of the plug-in's setting actions");
+    apply->add_option("action", key, "ExecTimidiS4, ExecTimidi95 or OpenTimidi95Folder")
+        ->required()
+        ->check(CLI::IsMember({"ExecTimidiS4", "ExecTimidi95", "OpenTimidi95Folder"}));
+    AddPluginOption(apply, plugin);
+    apply->callback([&] {
+        run = [&] {
+            Session s({plugin, {}});
+            ApplyAction(s, key);
+            return 0;
+        };
+    });
+
+    CLI::App* inspect =
+        app.add_subcommand("inspect", "Show a song's ports and the path the plug-in will take");
+    inspect->add_option("song", song, "MIDI file (.mid)")->required();
+    inspect->add_flag("--json", json, "print one JSON object instead of text");
+    AddPluginOption(inspect, plugin);
+    inspect->callback([&] {
+        run = [&] {
+            Session s({plugin, {}});
+            PrintInspection(s, song, json);
+            return 0;
+        };
+    });
+}
+
+int Main(int argc, char** argv)
+{
+    CLI::App app{
+        "velmidi: plays MIDI files through the velmidi.mox plug-in into WAV files,\n"
+        "the way a media player would, and manages the plug-in's settings.",
+        "velmidi"};
+    app.require_subcommand(1);
+    app.footer(std::string("Run 'velmidi COMMAND --help' for the options of a command.\n\n") +
+               ExitCodeHelp());
+    RenderArgs renderArgs;
+    std::filesystem::path plugin, song;
+    std::string key, value;
+    bool json = false;
+    std::function<int()> run;
+    DefineRender(app, renderArgs, plugin, run);
+    DefineConfig(app, plugin, key, value, run);
+    DefineOthers(app, plugin, key, song, json, run);
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        return code == 0 ? 0 : ToInt(ExitCode::Usage);
+    }
+    CatchInterrupts();
+    try {
+        return run ? run() : ToInt(ExitCode::Usage);
+    } catch (const HostError& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "velmidi: %s\n", e.what());
+        return ToInt(e.Code());
+    } catch (const std::exception& e) {
+        std::fflush(stdout);
+        std::fprintf(stderr, "velmidi: unexpected failure: %s\n", e.what());
+        return ToInt(ExitCode::Unexpected);
+    }
+}
+
+}  // namespace
+}  // namespace velmidi::host
+
+int main(int argc, char** argv)
+{
+    return velmidi::host::Main(argc, argv);
+}

@@ -1,0 +1,243 @@
+// One song through the plug-in into a WAV file: open as a player does, pull
+// PCM with Render, keep the asked-for part, write it under a temporary name.
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <system_error>
+#include <vector>
+
+#include "host/exit_codes.h"
+#include "host/host_objects.h"
+#include "host/interrupt.h"
+#include "host/progress.h"
+#include "host/render.h"
+#include "host/song_census.h"
+
+namespace velmidi::host {
+namespace {
+
+constexpr std::uint32_t kChunkFrames = 2048;
+
+// The decoder's single reference, released on every way out.
+struct DecoderRef {
+    mox::IMoxDecoder* decoder = nullptr;
+    ~DecoderRef()
+    {
+        if (decoder != nullptr) decoder->Release();
+    }
+};
+
+std::size_t FrameBytes(std::int32_t bitsPerSample, std::uint32_t channels)
+{
+    return (bitsPerSample == -64 ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) * channels;
+}
+
+SampleFormat ChooseFormat(OutputFormat wanted, std::int32_t bitsPerSample)
+{
+    switch (wanted) {
+        case OutputFormat::Pcm16:
+            return SampleFormat::Pcm16;
+        case OutputFormat::Pcm24:
+            return SampleFormat::Pcm24;
+        case OutputFormat::Float:
+            return SampleFormat::Float;
+        case OutputFormat::Native:
+            break;
+    }
+    return bitsPerSample == 16   ? SampleFormat::Pcm16
+           : bitsPerSample == 24 ? SampleFormat::Pcm24
+                                 : SampleFormat::Double;
+}
+
+// The decoder's bytes as doubles at full scale +-1.0; exact for 16 and 24 bits.
+void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bitsPerSample, double* out)
+{
+    if (bitsPerSample == -64) {
+        std::memcpy(out, bytes, samples * sizeof(double));
+    } else if (bitsPerSample == 16) {
+        for (std::size_t i = 0; i < samples; ++i) {
+            std::int16_t s;
+            std::memcpy(&s, bytes + 2 * i, 2);
+            out[i] = s / 32768.0;
+        }
+    } else {
+        for (std::size_t i = 0; i < samples; ++i) {
+            const std::uint8_t* p = bytes + 3 * i;
+            const std::int32_t s = static_cast<std::int32_t>(static_cast<std::uint32_t>(p[0]) << 8 |
+                                                             static_cast<std::uint32_t>(p[1]) << 16 |
+                                                             static_cast<std::uint32_t>(p[2]) << 24) >>
+                                   8;
+            out[i] = s / 8388608.0;
+        }
+    }
+}
+
+// The path as the decoder shows it: the mix delivers 64-bit float, the
+// direct path carries the song length, a lone split-path decoder does not.
+std::string PathTaken(const mox::SoundInfo& info, const SongFacts& facts)
+{
+    const int ports = facts.census.usedPortCount;
+    if (info.bitsPerSample == -64) return "split into " + std::to_string(ports) + " ports";
+    if (info.duration != mox::kUnknownDuration) return "direct";
+    if (ports > 1) return "one temporary file holding all " + std::to_string(ports) + " ports";
+    return "one temporary file with a port reset";
+}
+
+mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, const std::filesystem::path& song,
+                           std::uint32_t sampleRate, const SongFacts& facts)
+{
+    mox::SoundInfo requested{};
+    requested.size = sizeof requested;
+    requested.sampleRate = sampleRate;
+    mox::IMoxDecoder* decoder = nullptr;
+    const std::uint32_t songs = session.Module()->Open(&requested, &file, nullptr, &decoder);
+    if (decoder != nullptr && songs == 0) {
+        decoder->Release();
+        throw HostError(ExitCode::RendererFailed, song.string() +
+                                                      ": the renderers of its ports disagree on the "
+                                                      "audio format; try --set MultiportMode=1.");
+    }
+    if (decoder == nullptr) {
+        if (facts.census.usedPortCount == 0)
+            throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
+        throw HostError(ExitCode::RendererFailed,
+                        "the plug-in could not open " + song.string() + ": the renderer " +
+                            session.Store().Lookup("TimidiCPPath").first.value_or("") +
+                            " did not start or did not answer. Run it by hand to see why, or choose "
+                            "another with 'velmidi config set TimidiCPPath PATH'.");
+    }
+    return decoder;
+}
+
+const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesystem::path& song)
+{
+    const mox::SoundInfo* info = nullptr;
+    if (decoder->Select(1, &info, nullptr, 0) == 0 || info == nullptr)
+        throw HostError(ExitCode::RendererFailed, song.string() + ": the decoder offers no song to play.");
+    const bool known = info->bitsPerSample == 16 || info->bitsPerSample == 24 || info->bitsPerSample == -64;
+    if (!known || info->channels == 0 || info->channels > 8 || info->sampleRate == 0)
+        throw HostError(ExitCode::RendererFailed,
+                        song.string() + ": the renderer answered a format velmidi cannot write (" +
+                            std::to_string(info->sampleRate) + " Hz, " + std::to_string(info->bitsPerSample) +
+                            " bits, " + std::to_string(info->channels) + " channels).");
+    return *info;
+}
+
+struct Span {
+    std::uint64_t fromFrame;  // song position of the first frame kept
+    std::uint64_t toFrame;    // song position where rendering stops
+};
+
+struct Pulled {
+    std::uint64_t reached;  // song position at the end of the stream or span
+    std::uint64_t written;  // frames kept
+};
+
+// Pulls the stream to its end or to span.toFrame.
+Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, WavWriter& writer,
+                 ProgressLine* progress)
+{
+    const std::uint32_t chunk =
+        info.maxRenderFrames != 0 ? std::min(info.maxRenderFrames, kChunkFrames) : kChunkFrames;
+    std::vector<std::uint8_t> raw(chunk * FrameBytes(info.bitsPerSample, info.channels));
+    std::vector<double> samples(std::size_t{chunk} * info.channels);
+    // A Seek to a later position moves nothing and tells where the stream
+    // starts in song time (past the lead-in when silence is skipped).
+    const std::uint64_t start = decoder->Seek(~std::uint64_t{0}, 0);
+    std::uint64_t position = start;
+    std::uint64_t written = 0;
+    while (position < span.toFrame) {
+        if (InterruptRequested()) throw HostError(ExitCode::Interrupted, "interrupted; nothing was written.");
+        const std::uint32_t got = std::min(decoder->Render(raw.data(), chunk), chunk);
+        if (got == 0) break;
+        const std::uint64_t first = std::max(position, span.fromFrame);
+        const std::uint64_t last = std::min(position + got, span.toFrame);
+        if (first < last) {
+            ToDoubles(raw.data(), std::size_t{got} * info.channels, info.bitsPerSample, samples.data());
+            writer.Write(samples.data() + (first - position) * info.channels, last - first);
+            written += last - first;
+        }
+        position += got;
+        if (progress != nullptr)
+            progress->Update(static_cast<double>(position) / info.sampleRate,
+                             static_cast<double>(position - start) / info.sampleRate);
+    }
+    return {position, written};
+}
+
+std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
+{
+    return static_cast<std::uint64_t>(std::llround(seconds * rate));
+}
+
+}  // namespace
+
+RenderResult RenderSong(Session& session, const std::filesystem::path& song,
+                        const std::filesystem::path& output, const RenderOptions& options)
+{
+    const auto started = std::chrono::steady_clock::now();
+    std::error_code error;
+    if (std::filesystem::equivalent(song, output, error))
+        throw HostError(ExitCode::Usage,
+                        "the output " + output.string() + " is the song itself; choose another name.");
+    std::vector<std::uint8_t> bytes = ReadSongFile(song);
+    const SongFacts facts = InspectSong(bytes, song, &session.Store());
+    const double lengthSeconds = facts.endTimeMs / 1000.0;
+    if (options.fromSeconds && *options.fromSeconds >= lengthSeconds)
+        throw HostError(ExitCode::Usage, "--from " + FormatSongTime(*options.fromSeconds) +
+                                             " lies at or past the end of " + song.string() + " (" +
+                                             FormatSongTime(lengthSeconds) + ").");
+    session.CheckedRendererPath();
+    WavWriter writer(output);
+
+    SongFile file(std::move(bytes), std::filesystem::absolute(song).string());
+    DecoderRef ref{OpenSong(session, file, song, options.sampleRate, facts)};
+    const mox::SoundInfo& info = SelectSong(ref.decoder, song);
+    RenderResult result;
+    result.output = output;
+    result.pathTaken = PathTaken(info, facts);
+    result.sampleRate = info.sampleRate;
+    result.format = ChooseFormat(options.format, info.bitsPerSample);
+    if (options.sampleRate != 0 && info.sampleRate != options.sampleRate)
+        result.note = "rendered at " + std::to_string(info.sampleRate) +
+                      " Hz: the renderer or the SampleRate "
+                      "setting does not give " +
+                      std::to_string(options.sampleRate) + " Hz.";
+    writer.Open(info.sampleRate, info.channels, result.format);
+
+    const Span span{
+        options.fromSeconds ? SecondsToFrames(*options.fromSeconds, info.sampleRate) : 0,
+        options.toSeconds ? SecondsToFrames(*options.toSeconds, info.sampleRate) : ~std::uint64_t{0}};
+    std::optional<ProgressLine> progress;
+    if (options.showProgress) progress.emplace(song.filename().string(), lengthSeconds);
+    const auto [reached, written] =
+        PullAudio(ref.decoder, info, span, writer, progress ? &*progress : nullptr);
+    progress.reset();
+    // A renderer that dies mid-song looks like an early end: compare with the
+    // song's own length, allowing for a renderer that ends on its last note.
+    const std::uint64_t songEnd = SecondsToFrames(lengthSeconds, info.sampleRate);
+    if (reached < span.toFrame && reached + info.sampleRate < songEnd)
+        throw HostError(
+            ExitCode::RendererFailed,
+            "the renderer stopped at " + FormatSongTime(static_cast<double>(reached) / info.sampleRate) +
+                " of " + FormatSongTime(lengthSeconds) + " in " + song.string() + "; nothing was written.");
+    result.frames = written;
+    result.clippedSamples = writer.ClippedSamples();
+    writer.Commit();
+    result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    return result;
+}
+
+std::string Summary(const RenderResult& result)
+{
+    const double seconds = static_cast<double>(result.frames) / result.sampleRate;
+    char speed[32];
+    std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0);
+    std::string line = result.pathTaken + ", " + FormatSongTime(seconds) + ", " +
+                       std::to_string(result.frames) + " frames, " + std::to_string(result.sampleRate) +
+                       " Hz " + SampleFormatName(result.format) + ", " + speed + " real time";
+    if (result.clippedSamples != 0) line += ", " + std::to_string(result.clippedSamples) + " samples clipped";
+    return line;
+}
+
+}  // namespace velmidi::host

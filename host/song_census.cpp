@@ -1,0 +1,90 @@
+// Reading a song file and taking its census as Open will.
+#include "host/song_census.h"
+
+#include <fstream>
+#include <iterator>
+#include <system_error>
+
+#include "host/exit_codes.h"
+#include "renderer/renderer.h"
+#include "sequence/sequence.h"
+
+namespace velmidi::host {
+
+std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& song)
+{
+    std::error_code error;
+    const auto status = std::filesystem::status(song, error);
+    if (!std::filesystem::exists(status))
+        throw HostError(ExitCode::SongUnreadable,
+                        song.string() + ": no such file; check the name and the folder.");
+    if (std::filesystem::is_directory(status))
+        throw HostError(ExitCode::SongUnreadable, song.string() + " is a folder, not a MIDI file.");
+    const auto size = std::filesystem::file_size(song, error);
+    if (!error && size > kMaxSongBytes)
+        throw HostError(ExitCode::NotMidi, song.string() + " is " + std::to_string(size >> 20) +
+                                               " MB, far too large to be a MIDI file.");
+    std::ifstream in(song, std::ios::binary);
+    if (!in)
+        throw HostError(ExitCode::SongUnreadable,
+                        "cannot read " + song.string() + "; check that you may read it (permissions).");
+    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad()) throw HostError(ExitCode::SongUnreadable, "reading " + song.string() + " failed part-way.");
+    return bytes;
+}
+
+SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,
+                      mox::IMoxConfig* store)
+{
+    sequence::SmfSequence sequence;
+    if (!sequence.Load(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
+        throw HostError(ExitCode::NotMidi, song.string() +
+                                               " is not a Standard MIDI File (no usable MThd header, bare, "
+                                               "in RIFF or behind 128 bytes); give velmidi a .mid file.");
+    sequence.ResetEvents();
+    if (!sequence.MergeTracks())
+        throw HostError(ExitCode::NotMidi, song.string() + ": its tracks cannot be read as MIDI events.");
+
+    SongFacts facts;
+    facts.format = sequence.format;
+    facts.trackCount = sequence.trackCount;
+    facts.division = sequence.division;
+    facts.eventCount = sequence.eventCount;
+    facts.endTimeMs = sequence.endTimeMs;
+    facts.loopTimeMs = sequence.loopTimeMs;
+    const renderer::RenderSettings settings = renderer::ReadRenderSettings(store);
+    facts.multiportSetting = settings.multiportMode;
+    facts.mode = renderer::ResolveMultiportMode(settings);
+    facts.census = split::TakePortCensus(sequence.events, sequence.eventCount, 0);
+    const split::PortCensus asOpened =
+        split::TakePortCensus(sequence.events, sequence.eventCount, facts.mode);
+    facts.direct = split::TakesDirectPath(asOpened, facts.mode);
+    return facts;
+}
+
+std::string DescribePath(const SongFacts& facts)
+{
+    const int ports = facts.census.usedPortCount;
+    if (facts.direct) return "direct";
+    if (ports == 0) return "no events to play";
+    if (facts.mode == 1)
+        return ports == 1 ? "one temporary file with a port reset"
+                          : "one temporary file holding all " + std::to_string(ports) + " ports";
+    if (ports == 1) return "one temporary file with a port reset";
+    return "split into " + std::to_string(ports) + " ports";
+}
+
+const char* SysExMakerName(split::SysExMaker maker)
+{
+    switch (maker) {
+        case split::SysExMaker::Roland:
+            return "Roland";
+        case split::SysExMaker::Yamaha:
+            return "Yamaha";
+        case split::SysExMaker::Other:
+            break;
+    }
+    return "other";
+}
+
+}  // namespace velmidi::host

@@ -1,0 +1,42 @@
+#pragma once
+// What the plug-in will make of a song, worked out with the project's own
+// sequence and census code: the port census, the song marks and the path
+// Open takes under the current settings. Used by inspect, and by render to
+// check its input and describe the path it took.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "plugin/host_interfaces.h"
+#include "split/split.h"
+
+namespace velmidi::host {
+
+inline constexpr std::uint64_t kMaxSongBytes = 256u << 20;  // far beyond any real MIDI file
+
+// The whole file. Throws HostError(SongUnreadable) naming the file and the reason.
+std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& song);
+
+struct SongFacts {
+    std::uint16_t format = 0;
+    std::int32_t trackCount = 0;
+    std::uint16_t division = 0;          // ticks per quarter note
+    std::int32_t eventCount = 0;         // merged events
+    std::int32_t endTimeMs = 0;          // song length
+    std::int32_t loopTimeMs = -1;        // -1 = no loop start
+    split::PortCensus census;            // per port, as in split mode
+    std::int32_t multiportSetting = -1;  // MultiportMode as validated
+    std::int32_t mode = 0;               // resolved: 0 split per port, 1 one renderer
+    bool direct = false;                 // Open plays the song's own file
+};
+
+// Throws HostError(NotMidi) when the loader does not accept the bytes.
+SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,
+                      mox::IMoxConfig* store);
+// One line on the path Open takes, e.g. "split into 3 ports, mixed".
+std::string DescribePath(const SongFacts& facts);
+const char* SysExMakerName(split::SysExMaker maker);
+
+}  // namespace velmidi::host
