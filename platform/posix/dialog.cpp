@@ -4,9 +4,7 @@
 
 #include <limits.h>
 #include <poll.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -14,6 +12,7 @@
 #include <cstring>
 
 #include "common/text16.h"
+#include "platform/posix/child_run.h"
 #include "platform/posix/object.h"
 
 namespace velmidi::platform::posix {
@@ -28,25 +27,6 @@ bool HasDisplay()
     const char* x11 = std::getenv("DISPLAY");
     const char* wayland = std::getenv("WAYLAND_DISPLAY");
     return (x11 != nullptr && x11[0] != 0) || (wayland != nullptr && wayland[0] != 0);
-}
-
-// Only absolute PATH entries: the current folder is never searched.
-bool FindOnPath(const char* program, char* out, std::size_t bytes)
-{
-    const char* path = std::getenv("PATH");
-    while (path != nullptr && *path != 0) {
-        const char* end = std::strchr(path, ':');
-        std::size_t length = end != nullptr ? static_cast<std::size_t>(end - path) : std::strlen(path);
-        if (length > 0 && path[0] == '/') {
-            int written = std::snprintf(out, bytes, "%.*s/%s", static_cast<int>(length), path, program);
-            struct stat info;
-            if (written > 0 && static_cast<std::size_t>(written) < bytes && stat(out, &info) == 0 &&
-                S_ISREG(info.st_mode) && access(out, X_OK) == 0)
-                return true;
-        }
-        path = end != nullptr ? end + 1 : nullptr;
-    }
-    return false;
 }
 
 // UTF-8 for a dialog: line ends become plain "\n". malloc'ed, or null.
@@ -99,8 +79,8 @@ std::int32_t ShowDialog(const char16_t* text, const char16_t* caption, std::uint
     std::uint32_t buttons = style & kButtonsMask;
     if ((buttons != 0 && buttons != kMbYesNo) || !HasDisplay()) return 0;
     char program[PATH_MAX];
-    bool zenity = FindOnPath("zenity", program, sizeof program);
-    if (!zenity && !FindOnPath("kdialog", program, sizeof program)) return 0;
+    bool zenity = FindProgram("zenity", program, sizeof program);
+    if (!zenity && !FindProgram("kdialog", program, sizeof program)) return 0;
     bool question = buttons == kMbYesNo;
     // zenity takes its texts joined to the option and plain (no markup).
     char* title = DialogText(caption, zenity ? "--title=" : "");

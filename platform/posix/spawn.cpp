@@ -33,7 +33,8 @@ bool FileActions(posix_spawn_file_actions_t* actions, bool quiet)
     // Descriptors the host opened without close-on-exec stay behind too.
     if (posix_spawn_file_actions_addclosefrom_np(actions, 3) != 0) return false;
     if (!quiet) return true;
-    return posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+    return posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+           posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
            posix_spawn_file_actions_adddup2(actions, 1, 2) == 0;
 }
 

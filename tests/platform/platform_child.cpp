@@ -3,12 +3,16 @@
 //   platform_child fds <out>             writes "<fd> <target>\n" per open descriptor
 //   platform_child sleep                 sleeps until killed
 //   platform_child exit <code>           exits with code
+// Started under the name zenity or kdialog it plays a desktop dialog: writes
+// its arguments to $VELMIDI_FAKE_DIALOG_OUT and exits with
+// $VELMIDI_FAKE_DIALOG_EXIT, or sleeps until killed when that is "sleep".
 
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <string>
 #include <thread>
 
 namespace {
@@ -32,10 +36,26 @@ int WriteDescriptors(const char* out)
     return file && !error ? 0 : 2;
 }
 
+int FakeDialog(int argc, char** argv)
+{
+    const char* out = std::getenv("VELMIDI_FAKE_DIALOG_OUT");
+    const char* exit = std::getenv("VELMIDI_FAKE_DIALOG_EXIT");
+    if (out == nullptr || exit == nullptr) return 98;
+    {
+        std::ofstream file(out, std::ios::binary);
+        for (int i = 1; i < argc; ++i)
+            file.write(argv[i], static_cast<std::streamsize>(std::strlen(argv[i]) + 1));
+    }
+    if (std::strcmp(exit, "sleep") == 0) std::this_thread::sleep_for(std::chrono::minutes(5));
+    return std::atoi(exit);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    std::string self = std::filesystem::path(argv[0]).filename().string();
+    if (self == "zenity" || self == "kdialog") return FakeDialog(argc, argv);
     if (argc >= 3 && std::strcmp(argv[1], "args") == 0) return WriteArgs(argv[2], argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "fds") == 0) return WriteDescriptors(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "exit") == 0) return std::atoi(argv[2]);
