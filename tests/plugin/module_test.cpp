@@ -1,0 +1,196 @@
+// velmidi.mox as a player sees it: the export, the module's reference counts
+// and interface rules, and its description, all through the loaded module.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "plugin/host_interfaces.h"
+#include "support/fake_host.h"
+
+namespace velmidi::mox {
+namespace {
+
+using testing::FakeHost;
+using testing::FakeHostOptions;
+using testing::FakeStore;
+using testing::LoadedPlugin;
+
+class ModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(plugin_.Ok()) << plugin_.Error(); }
+
+    LoadedPlugin plugin_{VELMIDI_MOX_PATH};
+};
+
+TEST_F(ModuleTest, TheExportRefusesEveryOtherInterface)
+{
+    FakeStore store;
+    FakeHost host(&store);
+    const MoxGuid* refused[] = {&kIidIUnknown, &kIidIMoxConfig, &kIidIMoxDecoder, &kVelmidiModuleGuid};
+    for (const MoxGuid* iid : refused) {
+        void* out = reinterpret_cast<void*>(0x1234);
+        EXPECT_EQ(plugin_.CreateInstance()(iid, &out, host.AsUnknown()), E_NOINTERFACE);
+        EXPECT_EQ(out, nullptr);
+    }
+    // Nothing was made, so the host was never asked for anything.
+    EXPECT_EQ(host.ServicesQueries(), 0);
+    EXPECT_EQ(host.CreateObjectCalls(), 0);
+    EXPECT_EQ(store.RefCount(), 1);
+}
+
+TEST_F(ModuleTest, TheModuleHoldsOneReferenceOnTheHostsStoreForItsLife)
+{
+    FakeStore store;
+    FakeHost host(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(host.ServicesQueries(), 1);
+    EXPECT_EQ(host.CreateObjectCalls(), 1);
+    EXPECT_TRUE(host.LastCreateObjectWasForStore());
+    EXPECT_EQ(host.RefCount(), 1) << "the services object is released right after use";
+    EXPECT_EQ(store.RefCount(), 2);
+    EXPECT_EQ(module->Release(), 0u);
+    EXPECT_EQ(store.RefCount(), 1);
+}
+
+TEST_F(ModuleTest, WithoutAStoreFromTheHostTheModuleRunsOnAnEmptyOne)
+{
+    struct Case {
+        const char* name;
+        FakeHostOptions options;
+        int wantCreateObjectCalls;
+    };
+    const Case cases[] = {
+        {"host without IMoxHostServices", {false, true}, 0},
+        {"host whose CreateObject makes no store", {true, false}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStore store;
+        store.PutString(u"General", u"TimidiCPPath", u"/opt/Timidi95/TimidiCP.exe");
+        FakeHost host(&store, c.options);
+        IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+        ASSERT_NE(module, nullptr);
+        EXPECT_EQ(host.ServicesQueries(), 1);
+        EXPECT_EQ(host.CreateObjectCalls(), c.wantCreateObjectCalls);
+        EXPECT_EQ(host.RefCount(), 1);
+        // A changed value is still taken (and dropped), and an action reads
+        // its path from the empty store, never from the host's.
+        EXPECT_EQ(module->ApplySetting(u"General", u"MultiportMode", 0, 0, u"1"), 2);
+        EXPECT_EQ(module->ApplySetting(u"General", u"ExecTimidi95", 0, 0, u""), 0);
+        EXPECT_EQ(store.GetStrCount(), 0);
+        EXPECT_EQ(store.WriteCount(), 0);
+        EXPECT_EQ(store.RefCount(), 1);
+        EXPECT_EQ(module->Release(), 0u);
+    }
+}
+
+TEST_F(ModuleTest, ANullHostGetsAModuleOnAnEmptyStore)
+{
+    IMoxDecoderModule* module = plugin_.CreateModule(nullptr);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->ApplySetting(u"General", u"SkipSilence", 0, 0, u"1"), 2);
+    EXPECT_EQ(module->Release(), 0u);
+}
+
+TEST_F(ModuleTest, ReferenceCountsAndQueriesFollowTheComponentObjectRules)
+{
+    FakeStore store;
+    FakeHost host(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(module->AddRef(), 2u);
+    EXPECT_EQ(module->Release(), 1u);
+
+    EXPECT_EQ(module->QueryInterface(&kIidIMoxDecoderModule, nullptr), E_INVALIDARG);
+    void* out = reinterpret_cast<void*>(0x1234);
+    EXPECT_EQ(module->QueryInterface(&kIidIMoxDecoder, &out), E_NOINTERFACE);
+    EXPECT_EQ(out, nullptr);
+    EXPECT_EQ(module->QueryInterface(&kIidIMoxConfig, &out), E_NOINTERFACE);
+    EXPECT_EQ(module->AddRef(), 2u) << "a refused query takes no reference";
+    EXPECT_EQ(module->Release(), 1u);
+
+    EXPECT_EQ(module->QueryInterface(&kIidIUnknown, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(module));
+    EXPECT_EQ(module->QueryInterface(&kIidIMoxDecoderModule, &out), S_OK);
+    EXPECT_EQ(out, static_cast<void*>(module));
+    EXPECT_EQ(module->Release(), 2u);
+    EXPECT_EQ(module->Release(), 1u);
+    EXPECT_EQ(store.RefCount(), 2);
+    EXPECT_EQ(module->Release(), 0u);
+    EXPECT_EQ(store.RefCount(), 1);
+}
+
+TEST_F(ModuleTest, EachModuleIsItsOwnObjectOnTheSameStore)
+{
+    FakeStore store;
+    FakeHost host(&store);
+    IMoxDecoderModule* first = plugin_.CreateModule(host.AsUnknown());
+    IMoxDecoderModule* second = plugin_.CreateModule(host.AsUnknown());
+    ASSERT_NE(first, nullptr);
+    ASSERT_NE(second, nullptr);
+    EXPECT_NE(first, second);
+    EXPECT_EQ(store.RefCount(), 3);
+    first->Release();
+    EXPECT_EQ(store.RefCount(), 2);
+    second->Release();
+    EXPECT_EQ(store.RefCount(), 1);
+}
+
+TEST_F(ModuleTest, TheDescriptionIsFixedAndStaysAtOneAddress)
+{
+    FakeStore store;
+    FakeHost host(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    ASSERT_NE(module, nullptr);
+    const ModuleInfo* viaOut = nullptr;
+    const ModuleInfo* info = module->GetInfo(&viaOut);
+    ASSERT_NE(info, nullptr);
+    EXPECT_EQ(viaOut, info);
+    EXPECT_EQ(module->GetInfo(&viaOut), info);
+
+    EXPECT_EQ(info->size, 104u);
+    EXPECT_EQ(info->revision, 200u);
+    EXPECT_EQ(info->version, 8u);
+    EXPECT_EQ(info->option1, 0u);
+    EXPECT_TRUE(SameGuid(info->moduleGuid, kVelmidiModuleGuid));
+    EXPECT_EQ(std::u16string(info->displayName), u"Velmidi MIDI Decoder v0.08");
+    ASSERT_NE(info->notice, nullptr);
+    const std::u16string notice(info->notice);
+    const auto lineFeed = notice.find(u'\n');
+    ASSERT_NE(lineFeed, std::u16string::npos);
+    EXPECT_GT(lineFeed, 0u) << "a line for the plug-in";
+    EXPECT_LT(lineFeed + 1, notice.size()) << "a line for the renderer package";
+    EXPECT_EQ(notice.find(u'\n', lineFeed + 1), std::u16string::npos);
+    EXPECT_EQ(notice.find(u'\r'), std::u16string::npos);
+    EXPECT_EQ(std::u16string(info->extensions), u".mid");
+    ASSERT_NE(info->extraText, nullptr);
+    EXPECT_EQ(info->extraText[0], u'\0');
+    EXPECT_EQ(info->reserved1, 0u);
+    EXPECT_EQ(info->reserved2, 0u);
+    EXPECT_EQ(info->option2, 0u);
+    EXPECT_EQ(info->option3, 1u);
+    for (const std::uint32_t word : info->reserved3) EXPECT_EQ(word, 0u);
+    module->Release();
+}
+
+TEST_F(ModuleTest, OpenWithoutADecoderWritesNullAndReturnsZero)
+{
+    FakeStore store;
+    FakeHost host(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    ASSERT_NE(module, nullptr);
+    // Not a MIDI file: no decoder can come of it.
+    testing::FakeFile file({'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'}, "/nonexistent/song.mid");
+    SoundInfo requested{};
+    requested.size = sizeof requested;
+    IMoxDecoder* decoder = reinterpret_cast<IMoxDecoder*>(0x1234);
+    EXPECT_EQ(module->Open(&requested, &file, nullptr, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    EXPECT_EQ(file.RefCount(), 1);
+    EXPECT_EQ(module->Release(), 0u);
+}
+
+}  // namespace
+}  // namespace velmidi::mox
