@@ -10,20 +10,16 @@
 
 namespace velmidi::platform::testing {
 
+// Test-side conversions that do not depend on the code page under test.
 inline std::u16string Utf16(const std::string& utf8)
 {
-    std::u16string out(utf8.size() + 1, u'\0');
-    int units = AnsiToWide(utf8.c_str(), out.data(), static_cast<int>(out.size()));
-    out.resize(units > 0 ? static_cast<std::size_t>(units - 1) : 0);
-    return out;
+    return std::filesystem::path(std::u8string(utf8.begin(), utf8.end())).u16string();
 }
 
 inline std::string Utf8(const std::u16string& text)
 {
-    std::string out(text.size() * 3 + 1, '\0');
-    int bytes = WideToAnsi(text.c_str(), out.data(), static_cast<int>(out.size()));
-    out.resize(bytes > 0 ? static_cast<std::size_t>(bytes - 1) : 0);
-    return out;
+    std::u8string bytes = std::filesystem::path(text).u8string();
+    return std::string(bytes.begin(), bytes.end());
 }
 
 // Unique across the test processes ctest runs side by side.
