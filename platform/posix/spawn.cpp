@@ -68,11 +68,16 @@ bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, i
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
     if (!started) return false;
-    // The child is unreaped, so its pid cannot have been reused yet.
+    // Unless the host ignores SIGCHLD the child is unreaped, so its pid
+    // cannot have been reused yet.
     int fd = PidfdOpen(child);
     if (fd < 0) {
-        kill(child, SIGKILL);
-        while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+        // ESRCH: already gone and reaped (a host ignoring SIGCHLD), and its
+        // pid may belong to another process by now, so nothing is killed.
+        if (errno != ESRCH) {
+            kill(child, SIGKILL);
+            while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+            }
         }
         return false;
     }
