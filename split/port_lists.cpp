@@ -115,6 +115,8 @@ bool AllocateLists(PortCensus& census, CreatedEvents& created, std::int32_t crea
 
 bool AddPortResets(PortCensus& census, std::int32_t mode, CreatedEvents& created)
 {
+    // A song that resets before its first note needs no reset of ours.
+    if (census.resetBeforeFirstNote) return true;
     const ResetMessage reset = PortResetFor(census.sysExMaker);
     for (int h = 0; h < kPortCount; ++h) {
         PortSlot& slot = census.slots[h];

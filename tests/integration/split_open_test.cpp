@@ -1,0 +1,236 @@
+// Open end to end: the loaded plug-in, the real renderer program on its tone
+// engine, and the files the split path leaves (or does not leave) behind.
+#include <algorithm>
+#include <cstring>
+
+#include "integration/open_fixture.h"
+
+namespace velmidi::testing {
+namespace {
+
+// Songs at 1000 ticks per quarter and 1000000 us per quarter: one tick is one ms.
+struct TimedEvent {
+    std::uint32_t ms;
+    Bytes bytes;
+};
+
+Bytes PortTrack(std::uint8_t port, std::vector<TimedEvent> events)
+{
+    Bytes track = Concat({Delta(0), Port(port)});
+    std::uint32_t now = 0;
+    for (const TimedEvent& e : events) {
+        track = Concat({track, Delta(e.ms - now), e.bytes});
+        now = e.ms;
+    }
+    return Concat({track, Delta(0), EndOfTrack()});
+}
+
+Bytes SongOf(const std::vector<Bytes>& tracks)
+{
+    SmfBuilder smf(1, 1000);
+    smf.Track({Delta(0), Tempo(1000000), Delta(0), EndOfTrack()});
+    for (const Bytes& track : tracks) smf.Track(track);
+    return smf.Build();
+}
+
+// An organ note (square wave, short release) on channel 0 of the port.
+std::vector<TimedEvent> OrganNote(std::uint32_t onMs, std::uint32_t offMs, std::uint8_t key = 60)
+{
+    return {{0, Program(0, 16)}, {onMs, NoteOn(0, key, 100)}, {offMs, NoteOff(0, key)}};
+}
+
+Bytes PortsSong(int ports)
+{
+    std::vector<Bytes> tracks;
+    for (int p = 0; p < ports; ++p) {
+        tracks.push_back(
+            PortTrack(static_cast<std::uint8_t>(p),
+                      OrganNote(300 + 100 * p, 900 + 100 * p, static_cast<std::uint8_t>(60 + p))));
+    }
+    return SongOf(tracks);
+}
+
+using DirectPath = OpenFixture;
+
+TEST_F(DirectPath, AOnePortSongWithAResetPlaysItsOwnFileAndHoldsTheHostFileOnce)
+{
+    std::vector<TimedEvent> events = OrganNote(500, 700);
+    events.insert(events.begin(), {0, SysEx(GmSystemOnMessage())});
+    auto file = Song(SongOf({PortTrack(0, events)}));
+    mox::IMoxDecoder* decoder = nullptr;
+    ASSERT_EQ(Open(*file, &decoder), 1u);
+    ASSERT_NE(decoder, nullptr);
+    const mox::SoundInfo& info = InfoOf(decoder);
+    EXPECT_EQ(info.bitsPerSample, 16);
+    EXPECT_EQ(info.maxRenderFrames, 0u);
+    EXPECT_EQ(+info.duration, 700u * 10000u);
+    EXPECT_EQ(file->RefCount(), 2);
+    EXPECT_TRUE(TempFiles().empty());  // the renderer plays the song's own path
+
+    const std::vector<double> pcm = RenderAll(decoder, FramesAt(800));
+    const long onset = FirstSound(pcm);
+    EXPECT_GE(onset, static_cast<long>(FramesAt(500)));  // the lead-in is put back
+    EXPECT_LT(onset, static_cast<long>(FramesAt(501)));
+
+    decoder->Release();
+    EXPECT_EQ(file->RefCount(), 1);
+    EXPECT_TRUE(std::filesystem::exists(root_ / "songs" / "song.mid"));
+}
+
+TEST_F(DirectPath, AFailedLaunchLeavesTheHostFileAlone)
+{
+    UseRenderer(Script("TimidiCP.exe", "exit 1"));
+    auto file = Song(SongOf({PortTrack(0, {{0, SysEx(GmSystemOnMessage())}, {10, NoteOn(0, 60, 100)}})}));
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(Open(*file, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    EXPECT_EQ(file->RefCount(), 1);
+}
+
+using SplitPath = OpenFixture;
+
+TEST_F(SplitPath, AOnePortSongWithoutResetPlaysOneTemporaryFileThroughItsOwnDecoder)
+{
+    auto file = Song(PortsSong(1));
+    mox::IMoxDecoder* decoder = nullptr;
+    ASSERT_EQ(Open(*file, &decoder), 1u);
+    ASSERT_NE(decoder, nullptr);
+    const mox::SoundInfo& info = InfoOf(decoder);
+    EXPECT_EQ(info.bitsPerSample, 16);  // not the mix
+    EXPECT_EQ(info.maxRenderFrames, 0u);
+    EXPECT_EQ(+info.duration, mox::kUnknownDuration);
+    EXPECT_EQ(file->RefCount(), 1);
+    ASSERT_EQ(TempFiles().size(), 1u);
+    const long onset = FirstSound(RenderAll(decoder, FramesAt(400)));
+    EXPECT_GE(onset, static_cast<long>(FramesAt(300)));
+    EXPECT_LT(onset, static_cast<long>(FramesAt(301)));
+    decoder->Release();
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+struct PortsCase {
+    const char* name;
+    int ports;
+};
+
+TEST_F(SplitPath, SplitModeMixesOneRendererPerPortForTheSongsLength)
+{
+    const PortsCase cases[] = {{"two ports", 2}, {"three ports", 3}};
+    Set(u"MultiportMode", 0);
+    for (const PortsCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto file = Song(PortsSong(c.ports));
+        mox::IMoxDecoder* decoder = nullptr;
+        ASSERT_EQ(Open(*file, &decoder), 1u);
+        ASSERT_NE(decoder, nullptr);
+        const mox::SoundInfo& info = InfoOf(decoder);
+        EXPECT_EQ(info.bitsPerSample, -64);
+        EXPECT_EQ(info.maxRenderFrames, 2048u);
+        EXPECT_EQ(info.sampleRate, 44100u);
+        EXPECT_EQ(info.channels, 2u);
+        EXPECT_EQ(+info.duration, std::uint64_t{900u + 100u * (c.ports - 1)} * 10000u);
+        EXPECT_EQ(TempFiles().size(), static_cast<std::size_t>(c.ports));
+        const std::vector<double> pcm = RenderAll(decoder, FramesAt(2000));
+        EXPECT_EQ(FirstSound(pcm), FirstSound(pcm, FramesAt(300)));
+        decoder->Release();
+        EXPECT_TRUE(TempFiles().empty());
+    }
+}
+
+TEST_F(SplitPath, SingleModeWritesOneFileWithPortPrefixesForOneRenderer)
+{
+    UseRenderer(BinDir() / "TimidiS4.exe");
+    Set(u"MultiportMode", 1);
+    auto file = Song(PortsSong(3));
+    mox::IMoxDecoder* decoder = nullptr;
+    ASSERT_EQ(Open(*file, &decoder), 1u);
+    const mox::SoundInfo& info = InfoOf(decoder);
+    EXPECT_EQ(info.bitsPerSample, 16);
+    EXPECT_EQ(info.maxRenderFrames, 0u);
+    const auto files = TempFiles();
+    ASSERT_EQ(files.size(), 1u);
+    std::ifstream in(files[0], std::ios::binary);
+    const Bytes written((std::istreambuf_iterator<char>(in)), {});
+    for (std::uint8_t port : {1, 2}) {
+        const Bytes prefix = {0xFF, 0x21, 0x01, port};
+        EXPECT_NE(std::search(written.begin(), written.end(), prefix.begin(), prefix.end()), written.end())
+            << +port;
+    }
+    // The one file's renderer starts at the song's first note: no lead-in lost.
+    const long onset = FirstSound(RenderAll(decoder, FramesAt(400)));
+    EXPECT_GE(onset, static_cast<long>(FramesAt(300)));
+    EXPECT_LT(onset, static_cast<long>(FramesAt(301)));
+    decoder->Release();
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(SplitPath, APortWhoseRendererFailsIsLeftOutAndItsFileRemoved)
+{
+    const std::string real = (BinDir() / "TimidiCP.exe").string();
+    UseRenderer(
+        Script("TimidiCP.exe", "case \"$1\" in *01.mid) exit 3;; esac\nexec \"" + real + "\" \"$@\""));
+    Set(u"MultiportMode", 0);
+    auto file = Song(PortsSong(3));
+    mox::IMoxDecoder* decoder = nullptr;
+    ASSERT_EQ(Open(*file, &decoder), 1u);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(InfoOf(decoder).bitsPerSample, -64);
+    const auto files = TempFiles();
+    ASSERT_EQ(files.size(), 2u);
+    for (const auto& path : files) EXPECT_EQ(path.string().find("01.mid"), std::string::npos) << path;
+    // Ports 0 and 2 still play: port 0's note at 300 ms comes first.
+    const long onset = FirstSound(RenderAll(decoder, FramesAt(700)));
+    EXPECT_GE(onset, static_cast<long>(FramesAt(300)));
+    EXPECT_LT(onset, static_cast<long>(FramesAt(301)));
+    decoder->Release();
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(SplitPath, NoDecoderAndNoFileWhenEveryRendererFails)
+{
+    UseRenderer(Script("TimidiCP.exe", "exit 1"));
+    Set(u"MultiportMode", 0);
+    auto file = Song(PortsSong(2));
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(Open(*file, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    EXPECT_TRUE(TempFiles().empty());
+    EXPECT_EQ(file->RefCount(), 1);
+}
+
+TEST_F(SplitPath, RenderersThatDisagreeOnTheRateGiveNoDecoderAndLeaveNothing)
+{
+    // Posing as TimidiS4, port 1 is answered by TimidiCP, which plays 44100 Hz only.
+    const std::string bin = BinDir().string();
+    UseRenderer(Script("TimidiS4.exe", "case \"$2\" in *01.mid) shift; exec \"" + bin +
+                                           "/TimidiCP.exe\" \"$@\";; esac\nexec \"" + bin +
+                                           "/TimidiS4.exe\" \"$@\""));
+    Set(u"MultiportMode", 0);
+    Set(u"SampleRate", -48000);
+    auto file = Song(PortsSong(2));
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(Open(*file, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+TEST_F(SplitPath, NoTemporaryFolderGivesNoDecoder)
+{
+    ASSERT_EQ(setenv("TMPDIR", (root_ / "missing").c_str(), 1), 0);
+    auto file = Song(PortsSong(2));
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(Open(*file, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+}
+
+TEST_F(SplitPath, AFileThatIsNoMidiGivesNoDecoder)
+{
+    auto file = Song(Bytes{'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'});
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(Open(*file, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    EXPECT_TRUE(TempFiles().empty());
+}
+
+}  // namespace
+}  // namespace velmidi::testing

@@ -1,0 +1,120 @@
+// Temporary per-port files: the folder, the name pattern, and a file claimed
+// only when its name is new.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <regex>
+#include <string>
+
+#include "split/event_list.h"
+#include "split/split.h"
+#include "support/smf_builder.h"
+
+namespace velmidi::split {
+namespace {
+
+std::string Narrow(const char16_t* text)
+{
+    std::string out;
+    for (; *text != 0; ++text) out.push_back(static_cast<char>(*text));
+    return out;
+}
+
+std::u16string Wide(const std::string& text)
+{
+    return std::u16string(text.begin(), text.end());
+}
+
+class TempFiles : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+        // Read once, before a test points TMPDIR at its own folder.
+        static const std::filesystem::path base = std::filesystem::temp_directory_path();
+        folder_ = base / ("velmidi_tmp_" + std::string(info->name()) + "_" +
+                          std::to_string(platform::CurrentProcessId()));
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+    }
+    void TearDown() override { std::filesystem::remove_all(folder_); }
+
+    std::filesystem::path folder_;
+};
+
+TEST_F(TempFiles, FolderComesWithoutItsTrailingSeparator)
+{
+    const std::string cases[] = {folder_.string() + "/", folder_.string()};
+    for (const std::string& tmpdir : cases) {
+        SCOPED_TRACE(tmpdir);
+        ASSERT_EQ(setenv("TMPDIR", tmpdir.c_str(), 1), 0);
+        char16_t folder[renderer::kPathUnits];
+        ASSERT_TRUE(TemporaryFolder(folder, renderer::kPathUnits));
+        EXPECT_EQ(Narrow(folder), folder_.string());
+    }
+}
+
+TEST(TempFileName, HasCounterAndSlotInLowercaseHex)
+{
+    char16_t name[renderer::kPathUnits];
+    FormatTempFileName(name, renderer::kPathUnits, u"/tmp/x", 0x0123456789ABCDEFull, 3);
+    EXPECT_EQ(Narrow(name), "/tmp/x/velmidi_0123456789abcdef03.mid");
+    FormatTempFileName(name, renderer::kPathUnits, u"/t", 0x5, 7);
+    EXPECT_EQ(Narrow(name), "/t/velmidi_000000000000000507.mid");
+}
+
+TEST(TempFileName, IsCutToTheBuffer)
+{
+    const std::u16string folder(250, u'a');
+    char16_t name[renderer::kPathUnits];
+    FormatTempFileName(name, renderer::kPathUnits, folder.c_str(), 1, 0);
+    EXPECT_EQ(std::char_traits<char16_t>::length(name), renderer::kPathUnits - 1);
+}
+
+TEST_F(TempFiles, APortFileIsWrittenUnderAFreshNameInTheFolder)
+{
+    testing::EventList list{testing::Note(0, 2)};
+    std::vector<sequence::SeqEvent*> pointers = list.Pointers();
+    char16_t name[renderer::kPathUnits];
+    const std::u16string folder = Wide(folder_.string());
+    ASSERT_TRUE(WriteTempPortFile(folder.c_str(), 2, pointers.data(), list.size(), false, name));
+    const std::filesystem::path path = Narrow(name);
+    EXPECT_EQ(path.parent_path(), folder_);
+    EXPECT_TRUE(std::regex_match(path.filename().string(), std::regex("velmidi_[0-9a-f]{16}02\\.mid")));
+    EXPECT_TRUE(std::filesystem::is_regular_file(path));
+
+    char16_t second[renderer::kPathUnits];
+    ASSERT_TRUE(WriteTempPortFile(folder.c_str(), 2, pointers.data(), list.size(), false, second));
+    EXPECT_NE(Narrow(second), Narrow(name));  // the counter moved on
+}
+
+TEST_F(TempFiles, AFileThatCannotBeWrittenLeavesNothingAndNoName)
+{
+    testing::EventList list{testing::Note(0, 0)};
+    std::vector<sequence::SeqEvent*> pointers = list.Pointers();
+    char16_t name[renderer::kPathUnits];
+    const std::u16string missing = Wide((folder_ / "no_such_folder").string());
+    EXPECT_FALSE(WriteTempPortFile(missing.c_str(), 0, pointers.data(), list.size(), false, name));
+    EXPECT_EQ(name[0], 0);
+    EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+TEST_F(TempFiles, DeletePortFilesRemovesOnlyWrittenOnes)
+{
+    PortFiles files;
+    const std::filesystem::path mine = folder_ / "mine.mid", other = folder_ / "other.mid";
+    ASSERT_TRUE(testing::WriteBytes(mine, {1}));
+    ASSERT_TRUE(testing::WriteBytes(other, {2}));
+    const std::u16string mineName = Wide(mine.string()), otherName = Wide(other.string());
+    std::char_traits<char16_t>::copy(files.names[1], mineName.c_str(), mineName.size() + 1);
+    std::char_traits<char16_t>::copy(files.names[2], otherName.c_str(), otherName.size() + 1);
+    files.written[1] = true;
+    DeletePortFiles(files);
+    EXPECT_FALSE(std::filesystem::exists(mine));
+    EXPECT_TRUE(std::filesystem::exists(other));
+    EXPECT_FALSE(files.written[1]);
+}
+
+}  // namespace
+}  // namespace velmidi::split
