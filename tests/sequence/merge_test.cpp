@@ -1,0 +1,373 @@
+// MergeTracks: order across tracks, ports, the silence cut, the loop start,
+// the trailing trim and the end marker.
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "merged_song.h"
+
+namespace velmidi::sequence {
+namespace {
+
+using namespace velmidi::testing;
+
+// One tick is one millisecond: 1000 ticks per quarter at one second per quarter.
+SmfBuilder MsSong(std::uint16_t format = 1)
+{
+    return SmfBuilder(format, 1000);
+}
+Bytes MsTempo()
+{
+    return Concat({Delta(0), Tempo(1000000)});
+}
+
+constexpr std::uint8_t kSysExKey = 0xFF;
+
+// Events are told apart by the first data byte of their message; SysEx events by kSysExKey.
+std::vector<std::uint8_t> Keys(const MergedSong& s)
+{
+    std::vector<std::uint8_t> keys;
+    for (std::int32_t i = 0; i < s.seq.eventCount; ++i) {
+        keys.push_back(OwnsSysEx(s[i].kind) ? kSysExKey : static_cast<std::uint8_t>(MessageOf(s[i]) >> 8));
+    }
+    return keys;
+}
+
+std::vector<std::int32_t> Times(const MergedSong& s)
+{
+    std::vector<std::int32_t> times;
+    for (std::int32_t i = 0; i < s.seq.eventCount; ++i) times.push_back(TimeOf(s[i]));
+    return times;
+}
+
+void ExpectEndMarker(const MergedSong& s)
+{
+    ASSERT_TRUE(s.merged);
+    const SeqEvent& marker = s[s.seq.eventCount];
+    EXPECT_EQ(TimeOf(marker), -1);
+    EXPECT_EQ(marker.kind, EventKind::None);
+    EXPECT_EQ(MessageOf(marker), 0u);
+    for (std::int32_t i = s.seq.eventCount + 1; i <= s.seq.scannedEvents; ++i) {
+        EXPECT_EQ(s[i].kind, EventKind::Unfilled) << "slot " << i;
+    }
+}
+
+TEST(MergeOrder, TickThenTrackIndexThenFileOrder)
+{
+    struct Case {
+        const char* name;
+        Bytes smf;
+        std::vector<std::uint8_t> keys;
+    };
+    const Case cases[] = {
+        {"two tracks at tick 0: track 0 first",
+         MsSong().Track({Delta(0), NoteOn(0, 1, 1)}).Track({Delta(0), NoteOn(1, 2, 1)}).Build(),
+         {1, 2}},
+        {"ticks interleave across tracks",
+         MsSong()
+             .Track({Delta(0), NoteOn(0, 1, 1), Delta(10), NoteOn(0, 3, 1)})
+             .Track({Delta(5), NoteOn(1, 2, 1)})
+             .Build(),
+         {1, 2, 3}},
+        {"format 0 keeps file order at one tick",
+         MsSong(0)
+             .Track({Delta(0), NoteOn(0, 5, 1), Delta(0), NoteOn(0, 3, 1), Delta(0), NoteOn(0, 4, 1)})
+             .Build(),
+         {5, 3, 4}},
+        {"a single track never pauses, whatever its deltas",
+         MsSong(0)
+             .Track({Delta(0), NoteOn(0, 1, 1), Delta(7), NoteOn(0, 2, 1), Delta(1), NoteOn(0, 3, 1)})
+             .Build(),
+         {1, 2, 3}},
+        {"equal ticks: every event of the lower track first",
+         MsSong()
+             .Track({Delta(0), NoteOn(0, 1, 1), Delta(5), NoteOn(0, 2, 1), Delta(0), NoteOn(0, 3, 1)})
+             .Track({Delta(5), NoteOn(1, 4, 1), Delta(0), NoteOn(1, 5, 1)})
+             .Track({Delta(0), NoteOn(2, 6, 1)})
+             .Build(),
+         {1, 6, 2, 3, 4, 5}},
+        {"meta events are read past without ending a turn",
+         MsSong()
+             .Track({Delta(0), NoteOn(0, 1, 1), Delta(100), Text(0x01, "x"), Delta(0), NoteOn(0, 3, 1)})
+             .Track({Delta(50), NoteOn(1, 2, 1)})
+             .Build(),
+         {1, 2, 3}},
+        {"empty and missing tracks are skipped",
+         MsSong()
+             .TrackCount(4)
+             .Track(Bytes{})
+             .Track({Delta(3), NoteOn(1, 2, 1)})
+             .Track({Delta(1), NoteOn(2, 1, 1)})
+             .Build(),
+         {1, 2}},
+        {"running status survives meta and SysEx events",
+         MsSong(0)
+             .Track({Delta(0), NoteOn(0, 1, 1), Delta(0), Text(0x01, "t"), Delta(0),
+                     SysEx(GmSystemOnMessage()), Delta(0), Data(2, 1)})
+             .Build(),
+         {1, kSysExKey, 2}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergedSong s(c.smf);
+        ExpectEndMarker(s);
+        EXPECT_EQ(Keys(s), c.keys);
+    }
+}
+
+TEST(MergeOrder, TimesFollowTheTempoMap)
+{
+    MergedSong s(
+        SmfBuilder(1, 480)
+            .Track({Delta(480), Tempo(250000)})
+            .Track({Delta(0), NoteOn(0, 1, 1), Delta(480), NoteOn(0, 2, 1), Delta(480), NoteOn(0, 3, 1)})
+            .Build());
+    ExpectEndMarker(s);
+    EXPECT_EQ(Times(s), (std::vector<std::int32_t>{0, 500, 750}));
+    EXPECT_EQ(s.seq.endTimeMs, 750);
+}
+
+TEST(MergePorts, PortEventsSetTheirTrackOnly)
+{
+    MergedSong s(MsSong()
+                     .Track({Delta(0), NoteOn(0, 1, 1), Delta(0), Port(1), Delta(0), NoteOn(0, 2, 1),
+                             Delta(10), NoteOn(0, 3, 1)})
+                     .Track({Delta(5), NoteOn(1, 4, 1), Delta(0), Port(0xFF), Delta(0), NoteOn(1, 5, 1),
+                             Delta(0), Port(3), Delta(0), NoteOn(1, 6, 1)})
+                     .Build());
+    ExpectEndMarker(s);
+    ASSERT_EQ(Keys(s), (std::vector<std::uint8_t>{1, 2, 4, 5, 6, 3}));
+    const std::uint8_t ports[] = {0, 1, 0, 0, 3, 1};
+    for (int i = 0; i < 6; ++i) EXPECT_EQ(s[i].port, ports[i]) << "event " << i;
+}
+
+TEST(MergeSilenceCut, SixtySecondsAfterTheLastNoteOnEndsTheSong)
+{
+    struct Case {
+        const char* name;
+        Bytes smf;
+        std::vector<std::int32_t> times;
+        std::int32_t endTimeMs;
+    };
+    const Case cases[] = {
+        {"first note-on at 65 s is lost, trailing SysEx trimmed",
+         MsSong(0)
+             .Track({MsTempo(), Delta(0), Program(0, 5), Delta(0), Control(0, 7, 100), Delta(0),
+                     SysEx(GsResetMessage()), Delta(1000), SysEx(GmSystemOnMessage()), Delta(64000),
+                     NoteOn(0, 60, 1)})
+             .Build(),
+         {0, 0},
+         0},
+        {"controller 65 s after the last note-on",
+         MsSong(0)
+             .Track({MsTempo(), Delta(10000), NoteOn(0, 60, 1), Delta(1000), NoteOff(0, 60), Delta(64000),
+                     Control(0, 7, 1)})
+             .Build(),
+         {10000, 11000},
+         11000},
+        {"note-on exactly 60000 ms after the previous one",
+         MsSong(0)
+             .Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(60000), NoteOn(0, 61, 1), Delta(500),
+                     NoteOff(0, 61)})
+             .Build(),
+         {1000},
+         1000},
+        {"59999 ms is still played",
+         MsSong(0).Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(59999), NoteOn(0, 61, 1)}).Build(),
+         {1000, 60999},
+         60999},
+        {"the cut drops every track's later events",
+         MsSong()
+             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(70000), NoteOff(0, 60)})
+             .Track({Delta(30000), Control(1, 7, 1), Delta(50000), Control(1, 7, 2)})
+             .Build(),
+         {0, 30000},
+         30000},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergedSong s(c.smf);
+        ExpectEndMarker(s);
+        EXPECT_EQ(Times(s), c.times);
+        EXPECT_EQ(s.seq.endTimeMs, c.endTimeMs);
+    }
+}
+
+TEST(MergeLoopStart, MovesToTheFirstPositionAtItsTime)
+{
+    MergedSong s(
+        MsSong(0)
+            .Track({MsTempo(), Delta(0), NoteOn(0, 1, 1), Delta(1000), Program(0, 2), Delta(0),
+                    Control(0, 10, 5), Delta(0), Control(0, 111, 0), Delta(1000), NoteOn(0, 3, 1),
+                    Delta(1000), Program(0, 4), Delta(0), Control(0, 111, 0), Delta(0), NoteOn(0, 5, 1)})
+            .Build());
+    ExpectEndMarker(s);
+    EXPECT_EQ(Keys(s), (std::vector<std::uint8_t>{1, 111, 2, 10, 3, 4, 111, 5}));
+    EXPECT_EQ(s.seq.loopIndex, 1);
+    EXPECT_EQ(s.seq.loopTimeMs, 1000);
+    EXPECT_EQ(s[6].kind, EventKind::LoopStart);  // a later loop start stays where it is
+}
+
+TEST(MergeLoopStart, ALoopUnder500MsIsForgottenAndTheTrimRuns)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t lastDelta;  // from the loop start to the last two events
+        std::int32_t loopIndex;
+        std::int32_t loopTimeMs;
+        std::int32_t eventCount;
+        std::int32_t endTimeMs;
+    };
+    const Case cases[] = {
+        {"400 ms: forgotten, trailing SysEx trimmed", 400, -1, -1, 3, 1400},
+        {"500 ms: kept, nothing trimmed", 500, 1, 1000, 4, 1500},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergedSong s(MsSong(0)
+                         .Track({MsTempo(), Delta(0), NoteOn(0, 1, 1), Delta(1000), Control(0, 111, 0),
+                                 Delta(c.lastDelta), NoteOff(0, 1), Delta(0), SysEx(GsResetMessage())})
+                         .Build());
+        ExpectEndMarker(s);
+        EXPECT_EQ(s.seq.loopIndex, c.loopIndex);
+        EXPECT_EQ(s.seq.loopTimeMs, c.loopTimeMs);
+        EXPECT_EQ(s.seq.eventCount, c.eventCount);
+        EXPECT_EQ(s.seq.endTimeMs, c.endTimeMs);
+        EXPECT_EQ(s.seq.lastEventTimeMs, 1000 + static_cast<std::int32_t>(c.lastDelta));
+        EXPECT_EQ(s[1].kind, EventKind::LoopStart);  // the event itself stays in the list
+    }
+}
+
+TEST(MergeTrailingTrim, KeepsChannelAndDisplayEventsOnly)
+{
+    const Bytes scText = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x00, 0x00, 0x41, 0x2F, 0xF7};
+    const Bytes scDots = {0xF0, 0x41, 0x10, 0x45, 0x12, 0x10, 0x01, 0x00, 0x00, 0x2F, 0xF7};
+    const Bytes xgText = {0xF0, 0x43, 0x10, 0x4C, 0x06, 0x00, 0x00, 0x41, 0xF7};
+    const Bytes xgDots = {0xF0, 0x43, 0x10, 0x4C, 0x07, 0x00, 0x00, 0x00, 0xF7};
+    const Bytes masterVolume = {0xF0, 0x7F, 0x7F, 0x04, 0x01, 0x00, 0x7F, 0xF7};
+    struct Case {
+        const char* name;
+        Bytes tail;  // events at 200 ms and later behind a note at 0 and its note-off at 100
+        std::int32_t eventCount;
+        std::int32_t endTimeMs;
+        std::int32_t lastEventTimeMs;
+    };
+    const Case cases[] = {
+        {"GS reset and master volume",
+         Concat({Delta(100), SysEx(GsResetMessage()), Delta(100), SysEx(masterVolume)}), 2, 100, 300},
+        {"SC display text kept", Concat({Delta(100), SysEx(scText)}), 3, 200, 200},
+        {"SC dot display kept", Concat({Delta(100), SysEx(scDots)}), 3, 200, 200},
+        {"XG display text kept", Concat({Delta(100), SysEx(xgText)}), 3, 200, 200},
+        {"XG bitmap lost", Concat({Delta(100), SysEx(xgDots)}), 2, 100, 200},
+        {"invalid short message lost", Concat({Delta(100), Raw({0x90, 0x80, 0x40})}), 2, 100, 200},
+        {"malformed SysEx lost", Concat({Delta(100), Raw({0xF0, 0x02, 0x01, 0x02})}), 2, 100, 200},
+        {"a controller is kept", Concat({Delta(100), SysEx(xgDots), Delta(0), Control(0, 64, 0)}), 4, 200,
+         200},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        MergedSong s(MsSong(0)
+                         .Track({MsTempo(), Delta(0), NoteOn(0, 1, 1), Delta(100), NoteOff(0, 1), c.tail})
+                         .Build());
+        ExpectEndMarker(s);
+        EXPECT_EQ(s.seq.eventCount, c.eventCount);
+        EXPECT_EQ(s.seq.endTimeMs, c.endTimeMs);
+        EXPECT_EQ(s.seq.lastEventTimeMs, c.lastEventTimeMs);
+    }
+}
+
+TEST(MergeTrailingTrim, ASongOfResetsAloneEndsEmpty)
+{
+    MergedSong s(MsSong(0)
+                     .Track({MsTempo(), Delta(0), Text(0x03, "name"), Delta(0), SysEx(GsResetMessage()),
+                             Delta(10), SysEx(GmSystemOnMessage()), Delta(0), EndOfTrack()})
+                     .Build());
+    ExpectEndMarker(s);
+    EXPECT_EQ(s.seq.eventCount, 0);
+    EXPECT_EQ(s.seq.endTimeMs, 0);
+    EXPECT_EQ(s.seq.lastEventTimeMs, 10);
+    EXPECT_EQ(s.seq.scannedEvents, 2);
+}
+
+TEST(MergeTracks, NeedsALoadedFile)
+{
+    SmfSequence seq;
+    EXPECT_FALSE(seq.MergeTracks());
+    EXPECT_EQ(seq.events, nullptr);
+}
+
+TEST(MergeTracks, ASecondMergeReleasesTheFirstList)
+{
+    MergedSong s(MsSong(0).Track({Delta(0), SysEx(GsResetMessage()), Delta(0), NoteOn(0, 1, 1)}).Build());
+    ExpectEndMarker(s);
+    ASSERT_EQ(s.seq.eventCount, 2);
+    // The cursors are spent: the list is empty, and the first one is freed, not leaked.
+    ASSERT_TRUE(s.seq.MergeTracks());
+    EXPECT_EQ(s.seq.eventCount, 0);
+    ExpectEndMarker(s);
+}
+
+TEST(TimeAtTick, MillisecondsFromTheTempoMap)
+{
+    struct Case {
+        const char* name;
+        Bytes smf;
+        std::vector<std::pair<std::uint32_t, std::int32_t>> lookups;  // in call order
+    };
+    // 2^28 - 1 ticks at 16.7 s per quarter and one tick per quarter: far past 2^32 ms.
+    const std::uint64_t hugeMs = 268435455ull * 16777215ull / 1000ull;
+    const std::int32_t hugeLow32 = static_cast<std::int32_t>(static_cast<std::uint32_t>(hugeMs));
+    const Case cases[] = {
+        {"default tempo",
+         SmfBuilder(0, 96).Track({Delta(0), NoteOn(0, 1, 1)}).Build(),
+         {{0, 0}, {96, 500}, {48, 250}}},
+        {"tempo change at 480",
+         SmfBuilder(0, 480).Track({Delta(0), Tempo(500000), Delta(480), Tempo(250000)}).Build(),
+         {{480, 500}, {960, 750}, {240, 250}, {1440, 1000}}},
+        {"tempo 0 stops the clock",
+         SmfBuilder(0, 96).Track({Delta(96), Tempo(0)}).Build(),
+         {{96, 500}, {100000, 500}}},
+        {"tick FFFFFFFF has no segment",
+         SmfBuilder(0, 96).Track({Delta(0), NoteOn(0, 1, 1)}).Build(),
+         {{0xFFFFFFFFu, 0},
+          {0xFFFFFFFEu,
+           static_cast<std::int32_t>(static_cast<std::uint32_t>(0xFFFFFFFEull * 500000 / 96000))}}},
+        {"the low 32 bits of a huge time",
+         SmfBuilder(0, 1).Track({Delta(0), Tempo(0xFFFFFF)}).Build(),
+         {{0x0FFFFFFF, hugeLow32}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SmfSequence seq;
+        ASSERT_TRUE(seq.Load(c.smf.data(), static_cast<std::uint32_t>(c.smf.size())));
+        for (auto [tick, ms] : c.lookups) EXPECT_EQ(seq.TimeAtTick(tick), ms) << "tick " << tick;
+    }
+}
+
+TEST(TempoMap, AddTempoPointKeepsTicksStrictlyIncreasing)
+{
+    SmfSequence seq;
+    seq.AddTempoPoint(400000, 100);
+    seq.AddTempoPoint(300000, 50);
+    seq.AddTempoPoint(200000, 100);                                       // same tick: replaced
+    seq.AddTempoPoint(600000, 0);                                         // replaces the default point
+    for (std::uint32_t t = 1000; t < 1600; ++t) seq.AddTempoPoint(t, t);  // grows past the first 512
+    ASSERT_EQ(seq.tempoCount, 603);
+    EXPECT_GE(seq.tempoCapacity, 603);
+    EXPECT_EQ(seq.tempoPoints[0].tempo, 600000u);
+    EXPECT_EQ(seq.tempoPoints[1].tick, 50u);
+    EXPECT_EQ(seq.tempoPoints[2].tempo, 200000u);
+    for (std::int32_t k = 1; k < seq.tempoCount; ++k)
+        EXPECT_LT(seq.tempoPoints[k - 1].tick, seq.tempoPoints[k].tick);
+    seq.division = 0;
+    seq.FinishTempoMap();
+    EXPECT_EQ(seq.division, 48);
+    EXPECT_EQ(seq.tempoPoints[seq.tempoCount - 1].tick, 0xFFFFFFFFu);
+    seq.ResetFile();
+    EXPECT_EQ(seq.tempoCount, 1);
+    EXPECT_EQ(seq.tempoCapacity, 256);
+}
+
+}  // namespace
+}  // namespace velmidi::sequence
