@@ -32,12 +32,8 @@ Handle OpenProcessForQuery(std::uint32_t processId)
         if (fake != nullptr) fake->pid = static_cast<pid_t>(processId);
         return fake;
     }
-    // The pidfd pins the process, so its id cannot pass to another one while we ask.
-    const int pidfd = posix::PidfdOpen(static_cast<pid_t>(processId));
-    if (pidfd < 0) return nullptr;
-    Handle process = posix::NewObject(ObjectKind::Process, pidfd);
-    if (process != nullptr) process->pid = static_cast<pid_t>(processId);
-    return process;
+    // Fails for a process that has gone, like opening one on Windows.
+    return OpenProcessForWait(processId);
 }
 
 ImageQuery* LoadImageQuery()

@@ -5,9 +5,9 @@
 #include <limits.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <mutex>
 
 #include "common/text16.h"
 #include "platform/posix/child_run.h"
@@ -21,11 +21,14 @@ namespace {
 constexpr std::size_t kMaxListingBytes = 1 << 20;
 constexpr int kWmctrlTimeoutMs = 5000;
 
-// The windows of the latest listing. A Window is its X id, which stays
-// meaningful after the walk, so a caller can still activate the one it chose.
-std::mutex gListingMutex;
-ListedWindow* gListing = nullptr;
-int gListingCount = 0;
+// The listing of the walk running on this thread. A Window is its X id, which
+// stays meaningful after the walk (a caller activates the window it chose
+// later); what the listing says about a window is known during the walk.
+struct Listing {
+    ListedWindow* windows;
+    int count;
+};
+thread_local const Listing* tWalking = nullptr;
 
 void FreeListing(ListedWindow* windows, int count)
 {
@@ -36,8 +39,8 @@ void FreeListing(ListedWindow* windows, int count)
 const ListedWindow* FindListed(Window window)
 {
     const auto id = reinterpret_cast<std::uintptr_t>(window);
-    for (int i = 0; i < gListingCount; ++i) {
-        if (gListing[i].id == id) return &gListing[i];
+    for (int i = 0; tWalking != nullptr && i < tWalking->count; ++i) {
+        if (tWalking->windows[i].id == id) return &tWalking->windows[i];
     }
     return nullptr;
 }
@@ -137,22 +140,15 @@ void EnumTopLevelWindows(WindowVisitor visitor, void* context)
         seam::EnumFakeWindows(visitor, context);
         return;
     }
-    posix::ListedWindow* windows = nullptr;
-    int count = 0;
-    if (!posix::ReadListing(&windows, &count)) return;
-    std::uintptr_t* ids = static_cast<std::uintptr_t*>(std::malloc((count + 1) * sizeof(std::uintptr_t)));
-    {
-        std::lock_guard lock(posix::gListingMutex);
-        posix::FreeListing(posix::gListing, posix::gListingCount);
-        posix::gListing = windows;
-        posix::gListingCount = count;
-        for (int i = 0; ids != nullptr && i < count; ++i) ids[i] = windows[i].id;
+    posix::Listing listing{nullptr, 0};
+    if (!posix::ReadListing(&listing.windows, &listing.count)) return;
+    const posix::Listing* outer = posix::tWalking;
+    posix::tWalking = &listing;
+    for (int i = 0; i < listing.count; ++i) {
+        if (!visitor(reinterpret_cast<Window>(listing.windows[i].id), context)) break;
     }
-    // The visitor asks about each window in turn, so the lock is not held around it.
-    for (int i = 0; ids != nullptr && i < count; ++i) {
-        if (!visitor(reinterpret_cast<Window>(ids[i]), context)) break;
-    }
-    std::free(ids);
+    posix::tWalking = outer;
+    posix::FreeListing(listing.windows, listing.count);
 }
 
 std::uint32_t WindowProcessId(Window window, std::uint32_t* threadId)
@@ -160,7 +156,6 @@ std::uint32_t WindowProcessId(Window window, std::uint32_t* threadId)
     if (seam::WindowSeamActive()) return seam::FakeWindowProcessId(window, threadId);
     // X windows belong to no thread; there is no input state to share.
     if (threadId != nullptr) *threadId = 0;
-    std::lock_guard lock(posix::gListingMutex);
     const posix::ListedWindow* listed = posix::FindListed(window);
     return listed == nullptr ? 0 : listed->processId;
 }
@@ -169,7 +164,6 @@ int WindowTitle(Window window, char16_t* buffer, int units)
 {
     if (buffer == nullptr || units <= 0) return 0;
     if (seam::WindowSeamActive()) return seam::FakeWindowTitle(window, buffer, units);
-    std::lock_guard lock(posix::gListingMutex);
     const posix::ListedWindow* listed = posix::FindListed(window);
     common::U16CopyCut(buffer, static_cast<std::size_t>(units), listed == nullptr ? u"" : listed->title);
     return static_cast<int>(common::U16Length(buffer));
