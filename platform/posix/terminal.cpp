@@ -5,6 +5,9 @@
 
 namespace velmidi::platform {
 
-bool IsTerminal(int fd) { return fd >= 0 && ::isatty(fd) == 1; }
+bool IsTerminal(int fd)
+{
+    return fd >= 0 && ::isatty(fd) == 1;
+}
 
 }  // namespace velmidi::platform
