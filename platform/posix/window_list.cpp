@@ -11,7 +11,6 @@
 
 #include "common/text16.h"
 #include "platform/posix/child_run.h"
-#include "platform/posix/window_list.h"
 #include "platform/window_seam.h"
 
 namespace velmidi::platform {
@@ -20,6 +19,12 @@ namespace {
 
 constexpr std::size_t kMaxListingBytes = 1 << 20;
 constexpr int kWmctrlTimeoutMs = 5000;
+
+struct ListedWindow {
+    std::uintptr_t id;        // the X window id; never 0
+    std::uint32_t processId;  // 0 when the window manager does not know it
+    char16_t* title;          // malloc'ed, zero-terminated
+};
 
 // The listing of the walk running on this thread. A Window is its X id, which
 // stays meaningful after the walk (a caller activates the window it chose
@@ -45,37 +50,19 @@ const ListedWindow* FindListed(Window window)
     return nullptr;
 }
 
-// The whole wmctrl -lp listing, parsed; false when wmctrl is missing or failed.
-bool ReadListing(ListedWindow** windows, int* count)
-{
-    char wmctrl[PATH_MAX];
-    if (!FindProgram("wmctrl", wmctrl, sizeof wmctrl)) return false;
-    char listOption[] = "-lp";
-    char* argv[] = {wmctrl, listOption, nullptr};
-    char* output = nullptr;
-    std::size_t bytes = 0;
-    if (!RunAndCapture(wmctrl, argv, kMaxListingBytes, kWmctrlTimeoutMs, &output, &bytes)) return false;
-    const bool parsed = ParseWindowListing(output, windows, count);
-    std::free(output);
-    return parsed;
-}
-
-// The id as wmctrl takes it back on its command line.
-void FormatWindowId(Window window, char* out, std::size_t bytes)
-{
-    std::snprintf(out, bytes, "0x%08lx",
-                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window)));
-}
-
-}  // namespace
-
+// One line "<id> <desktop> <pid> <machine> <title>" (end excludes the line
+// feed); false for a line that is not one.
 bool ParseWindowLine(const char* line, const char* end, ListedWindow* window)
 {
-    // "<id> <desktop> <pid> <machine> <title>", the title running to the line's end.
+    // "<id> <desktop> <pid> <machine> <title>", the title running to the line's
+    // end. The number readers skip line feeds too, so each read is checked
+    // against the line's end.
     char* next = nullptr;
     const unsigned long long id = std::strtoull(line, &next, 16);
     if (next == line || id == 0 || next >= end) return false;
-    std::strtol(next, &next, 10);
+    const char* desktopStart = next;
+    std::strtol(desktopStart, &next, 10);
+    if (next == desktopStart || next >= end) return false;
     const char* pidStart = next;
     const unsigned long pid = std::strtoul(pidStart, &next, 10);
     if (next == pidStart || next >= end || pid > 0xFFFFFFFFul) return false;
@@ -100,6 +87,7 @@ bool ParseWindowLine(const char* line, const char* end, ListedWindow* window)
     return true;
 }
 
+// Every window line of a listing into a malloc'ed array; false when out of memory.
 bool ParseWindowListing(const char* text, ListedWindow** windows, int* count)
 {
     *windows = nullptr;
@@ -126,11 +114,29 @@ bool ParseWindowListing(const char* text, ListedWindow** windows, int* count)
     return true;
 }
 
-void FreeWindowListing(ListedWindow* windows, int count)
+// The whole wmctrl -lp listing, parsed; false when wmctrl is missing or failed.
+bool ReadListing(ListedWindow** windows, int* count)
 {
-    FreeListing(windows, count);
+    char wmctrl[PATH_MAX];
+    if (!FindProgram("wmctrl", wmctrl, sizeof wmctrl)) return false;
+    char listOption[] = "-lp";
+    char* argv[] = {wmctrl, listOption, nullptr};
+    char* output = nullptr;
+    std::size_t bytes = 0;
+    if (!RunAndCapture(wmctrl, argv, kMaxListingBytes, kWmctrlTimeoutMs, &output, &bytes)) return false;
+    const bool parsed = ParseWindowListing(output, windows, count);
+    std::free(output);
+    return parsed;
 }
 
+// The id as wmctrl takes it back on its command line.
+void FormatWindowId(Window window, char* out, std::size_t bytes)
+{
+    std::snprintf(out, bytes, "0x%08lx",
+                  static_cast<unsigned long>(reinterpret_cast<std::uintptr_t>(window)));
+}
+
+}  // namespace
 }  // namespace posix
 
 void EnumTopLevelWindows(WindowVisitor visitor, void* context)
