@@ -54,14 +54,13 @@ ProtocolServer::~ProtocolServer()
 
 int ProtocolServer::Open(std::string* error)
 {
-    char16_t answerName[renderer::kPathUnits];
+    char16_t answerName[renderer::kPathUnits] = {};
     FormatName(answerName, renderer::kAnswerEventPrefix, commandLine_.linkName);
     answerEvent_ = platform::OpenEvent(answerName);
     if (!answerEvent_) {
         *error = "the plug-in's event TimidiCP_Open" + commandLine_.linkName + " does not exist";
         return kExitLink;
     }
-    platform::RemoveObjectName(answerName);  // both sides hold it now
     plugin_ = platform::OpenProcessForWait(commandLine_.pluginProcessId);
     if (!plugin_) {
         *error = "the plug-in's process " + std::to_string(commandLine_.pluginProcessId) + " is not running";

@@ -169,7 +169,8 @@ std::uint32_t SongPlayer::Render(std::int16_t* out, std::uint32_t frames)
                 finished_ = true;
                 break;
             }
-            n = std::min(n, kTailChunkFrames);
+            n = static_cast<std::uint32_t>(
+                std::min<std::uint64_t>({n, kTailChunkFrames, tailLimit - tailFrames_}));
             tailFrames_ += n;
         }
         RenderChunk(out + 2 * written, n);

@@ -27,8 +27,8 @@ std::int32_t SineAt(std::uint32_t phase);                                 // -32
 std::uint32_t NoteIncrement(std::uint8_t key, std::uint32_t sampleRate);  // phase step per frame
 
 inline constexpr std::uint32_t kToneVoices = 64;
-inline constexpr std::int32_t kEnvelopeFull = 1 << 24;    // envelope level of full scale
-inline constexpr std::int32_t kEnvelopeSilent = 1 << 12;  // below this a voice is dead (-72 dB)
+inline constexpr std::int32_t kEnvelopeFull = 1 << 30;    // envelope level of full scale (Q30)
+inline constexpr std::int32_t kEnvelopeSilent = 1 << 17;  // below this a voice is dead (-78 dB)
 
 struct ToneVoice {
     bool active;
