@@ -15,8 +15,7 @@ constexpr char16_t kNotice[] =
     u"velmidi.mox Copyright (C) 2026 the velmidi developers\n"
     u"Timidi95 / TimidiCP / TimidiS4 Copyright (C) the authors of Timidi95";
 
-}  // namespace
-
+// The description every module carries.
 ModuleInfo MakeModuleInfo() noexcept
 {
     ModuleInfo info{};
@@ -33,6 +32,8 @@ ModuleInfo MakeModuleInfo() noexcept
     info.option3 = 1;
     return info;
 }
+
+}  // namespace
 
 VelmidiDecoderModule::VelmidiDecoderModule(IMoxConfig* store) noexcept : info(MakeModuleInfo()), config(store)
 {

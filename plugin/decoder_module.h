@@ -27,7 +27,4 @@ public:
     IMoxConfig* config;  // one reference for the module's life
 };
 
-// The description every module carries.
-ModuleInfo MakeModuleInfo() noexcept;
-
 }  // namespace velmidi::mox

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "platform/platform.h"
 #include "plugin/host_interfaces.h"
 #include "plugin_test_util.h"
 #include "support/fake_host.h"
@@ -83,11 +82,11 @@ TEST_F(ApplySettingTest, TheActionsAreCarriedOutAndWriteNothing)
     EXPECT_TRUE(store_.SetStrLog().empty());
 }
 
-TEST_F(ApplySettingTest, WithoutAUsableRendererPathTheActionsDoNothing)
+TEST_F(ApplySettingTest, WithoutAUsableRendererPathTheActionsStillGiveZero)
 {
-    ASSERT_TRUE(testing::InstallFakeTimidi95(folder_.Path()));
-    const std::u16string bareName = u"Timidi95.exe";
-    const char16_t* paths[] = {u"", bareName.c_str()};
+    // That nothing is started then is shown where the outcome can be seen,
+    // over the window seam; here the module's answer and the store matter.
+    const char16_t* paths[] = {u"", u"Timidi95.exe"};
     const char16_t* actions[] = {u"ExecTimidiS4", u"ExecTimidi95", u"OpenTimidi95Folder"};
     for (const char16_t* path : paths) {
         store_.PutString(u"General", u"TimidiCPPath", path);
@@ -97,13 +96,6 @@ TEST_F(ApplySettingTest, WithoutAUsableRendererPathTheActionsDoNothing)
         }
     }
     EXPECT_EQ(store_.WriteCount(), 0);
-    // A start would have gone through a separator-less path: nothing to wait
-    // for, as no start was made; the folder holds only what was put there.
-    std::vector<std::string> names;
-    for (const auto& item : std::filesystem::directory_iterator(folder_.Path())) {
-        names.push_back(item.path().filename().string());
-    }
-    EXPECT_EQ(names, std::vector<std::string>{"Timidi95.exe"});
 }
 
 TEST_F(ApplySettingTest, StartTimidi95StartsTheProgramOfTheConfiguredFolder)

@@ -27,8 +27,6 @@ std::u16string TextOrEmpty(const char16_t* text)
     return text == nullptr ? std::u16string() : std::u16string(text);
 }
 
-constexpr mox::MoxGuid kIidSettingSink{0, 0, 0, {0, 0, 0, 0, 0, 0, 0, 0}};  // the sink is asked for nothing
-
 }  // namespace
 
 // ---- FakeStore ---------------------------------------------------------------
@@ -256,7 +254,7 @@ std::int32_t FakeFile::GetBuffer(const void** bytes, std::uint32_t* size) noexce
 
 mox::MoxStatus SinkRecorder::QueryInterface(const mox::MoxGuid* iid, void** out) noexcept
 {
-    return AnswerFor(this, kIidSettingSink, iid, out);
+    return AnswerFor(this, mox::kIidIUnknown, iid, out);
 }
 std::uint32_t SinkRecorder::AddRef() noexcept
 {

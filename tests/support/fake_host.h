@@ -20,7 +20,7 @@ namespace velmidi::testing {
 // A settings store held in memory. The test owns it; the count starts at 1
 // (the test's reference) and Release never deletes, so the count stays
 // observable after the plug-in lets go. Integers and strings are kept apart:
-// GetInt sees only SetInt/SetInteger values, GetStr only string values.
+// GetInt sees only SetInt/PutInteger values, GetStr only string values.
 class FakeStore final : public mox::IMoxConfig {
 public:
     struct SetStrCall {
