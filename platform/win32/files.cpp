@@ -1,17 +1,24 @@
 // The temporary folder and the per-port files written there.
 
+#include <cstring>
+
 #include "platform/win32/win32.h"
 
 namespace velmidi::platform {
 
 using win32::Wide;
 
-// GetTempPathW's own contract: the length without the terminator, or, when
-// the buffer is too small, the units it would need with the terminator.
+// GetTempPathW's contract: the length without the terminator, or, when the
+// buffer is too small, the units it needs with the terminator; a buffer too
+// small is left as it was.
 std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units)
 {
-    if (buffer == nullptr) units = 0;
-    return GetTempPathW(units, Wide(buffer));
+    wchar_t folder[MAX_PATH + 2];
+    const DWORD length = GetTempPathW(MAX_PATH + 2, folder);
+    if (length == 0 || length >= MAX_PATH + 2) return 0;
+    if (buffer == nullptr || units < length + 1) return length + 1;
+    std::memcpy(buffer, folder, (length + 1) * sizeof(wchar_t));
+    return length;
 }
 
 NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t sizeBytes)

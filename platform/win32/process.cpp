@@ -18,9 +18,9 @@ using win32::Wide;
 bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* /*argv*/,
                  int /*argc*/, ProcessInfo* out)
 {
-    if (program == nullptr || commandLine == nullptr || out == nullptr) {
-        return false;
-    }
+    if (out == nullptr) return false;
+    *out = ProcessInfo{nullptr, nullptr, 0, 0};
+    if (program == nullptr || commandLine == nullptr) return false;
     const std::size_t units = common::U16Length(commandLine) + 1;
     auto* line = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
     if (line == nullptr) {

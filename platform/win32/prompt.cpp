@@ -53,9 +53,10 @@ std::int32_t ShowMessageBox(const char16_t* text, const char16_t* caption, std::
     return MessageBoxW(nullptr, Wide(text), Wide(caption), style);
 }
 
+// No thread has id 0; wine would take it for the calling thread.
 bool PostQuit(std::uint32_t threadId)
 {
-    return PostThreadMessageW(threadId, WM_QUIT, 0, 0) != 0;
+    return threadId != 0 && PostThreadMessageW(threadId, WM_QUIT, 0, 0) != 0;
 }
 
 }  // namespace velmidi::platform
