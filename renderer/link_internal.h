@@ -5,9 +5,17 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "common/text16.h"
 #include "renderer/renderer.h"
 
 namespace velmidi::renderer {
+
+// A builder over an emptied buffer: every text the link formats starts afresh.
+inline common::Text16Builder NewText(char16_t* buffer, std::size_t units)
+{
+    if (buffer != nullptr && units != 0) buffer[0] = 0;
+    return common::Text16Builder(buffer, units);
+}
 
 // The rate to ask of a renderer: TimidiCP plays 44100 only; TimidiS4 follows
 // a negative setting as a fixed rate, else the host's wish, and anything it

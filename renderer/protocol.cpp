@@ -1,8 +1,7 @@
 // What passes between the plug-in and one renderer process before any byte of
 // shared memory: the link name, the renderer kind, the object names and the
 // command line.
-#include "common/text16.h"
-#include "renderer/renderer.h"
+#include "renderer/link_internal.h"
 
 namespace velmidi::renderer {
 
@@ -17,7 +16,7 @@ void FormatLinkName(char16_t* name, std::size_t units)
     const std::uint32_t processId = platform::CurrentProcessId();
     const std::uint32_t threadId = platform::CurrentThreadId();
     const std::uint64_t counter = platform::PerfCounter();
-    common::Text16Builder(name, units)
+    NewText(name, units)
         .Append(u"velmidi_")
         .AppendHex(processId, 8)
         .AppendHex(threadId, 8)
@@ -27,7 +26,7 @@ void FormatLinkName(char16_t* name, std::size_t units)
 
 void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix, const char16_t* linkName)
 {
-    common::Text16Builder(name, units).Append(prefix).Append(linkName);
+    NewText(name, units).Append(prefix).Append(linkName);
 }
 
 // Every argument is quoted, the third one always empty; the process id is
@@ -35,7 +34,7 @@ void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix,
 void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, const char16_t* rendererPath,
                        const char16_t* songPath, std::uint32_t processId, const char16_t* linkName)
 {
-    common::Text16Builder text(line, units);
+    common::Text16Builder text = NewText(line, units);
     text.Append(u'"').Append(rendererPath).Append(u'"');
     if (kind == RendererKind::TimidiS4) text.Append(u" /c");
     text.Append(u" \"").Append(songPath).Append(u"\" \"\" \"");

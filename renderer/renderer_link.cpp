@@ -2,7 +2,6 @@
 // and closing everything again.
 #include <cstring>
 
-#include "common/text16.h"
 #include "renderer/link_internal.h"
 
 namespace velmidi::renderer {
@@ -31,11 +30,11 @@ bool StartRenderer(RendererLink& link, const char16_t* songFile)
 {
     const RendererKind kind = RendererKindOf(link.rendererPath);
     const std::uint32_t processId = platform::CurrentProcessId();
-    char16_t commandLine[kCommandLineUnits];
+    char16_t commandLine[kCommandLineUnits] = {};
     FormatCommandLine(commandLine, kCommandLineUnits, kind, link.rendererPath, songFile, processId,
                       link.linkName);
-    char16_t processIdText[16];
-    common::Text16Builder(processIdText, 16).AppendDecimal(static_cast<std::int32_t>(processId));
+    char16_t processIdText[16] = {};
+    NewText(processIdText, 16).AppendDecimal(static_cast<std::int32_t>(processId));
     const char16_t* argv[6];
     int argc = 0;
     argv[argc++] = link.rendererPath;
@@ -52,7 +51,7 @@ bool StartRenderer(RendererLink& link, const char16_t* songFile)
 // for the header is as good as none.
 bool OpenRendererObjects(RendererLink& link)
 {
-    char16_t name[kPathUnits];
+    char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kRequestEventPrefix, link.linkName);
     link.requestEvent = platform::OpenEvent(name);
     FormatObjectName(name, kPathUnits, kMappingPrefix, link.linkName);
@@ -97,7 +96,7 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
 
 void ForgetObjectNames(const char16_t* linkName)
 {
-    char16_t name[kPathUnits];
+    char16_t name[kPathUnits] = {};
     for (const char16_t* prefix : {kAnswerEventPrefix, kRequestEventPrefix, kMappingPrefix}) {
         FormatObjectName(name, kPathUnits, prefix, linkName);
         platform::RemoveObjectName(name);
@@ -154,7 +153,7 @@ std::uint32_t RendererLink::Launch(const RenderSettings& settings, const mox::So
     if (rendererPath[0] == 0) return 0;
     skipSilence = settings.skipSilence;
     FormatLinkName(linkName, kLinkNameUnits);
-    char16_t name[kPathUnits];
+    char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
     answerEvent = platform::CreateAutoResetEvent(name);
     const bool running = answerEvent != nullptr && StartRenderer(*this, songFile) && WaitRenderer() != 0 &&

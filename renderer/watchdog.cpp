@@ -3,8 +3,7 @@
 // goes on watching the renderer.
 #include "renderer/watchdog.h"
 
-#include "common/text16.h"
-#include "renderer/renderer.h"
+#include "renderer/link_internal.h"
 
 namespace velmidi::renderer {
 
@@ -27,7 +26,7 @@ struct PromptOutcome {
 PromptOutcome PromptOnce(const platform::Handle* handles, std::uint32_t n, const char16_t* rendererPath,
                          std::uint32_t processId)
 {
-    char16_t text[kCommandLineUnits];
+    char16_t text[kCommandLineUnits] = {};
     FormatPromptText(text, kCommandLineUnits, rendererPath, processId);
     RendererPrompt prompt = {text, kPromptCaption, platform::CreateManualResetEvent(), kPromptStyle,
                              platform::kIdNo};
@@ -63,7 +62,7 @@ PromptOutcome PromptOnce(const platform::Handle* handles, std::uint32_t n, const
 void FormatPromptText(char16_t* text, std::size_t units, const char16_t* rendererPath,
                       std::uint32_t processId)
 {
-    common::Text16Builder(text, units)
+    NewText(text, units)
         .Append(rendererPath)
         .Append(kPromptTextHead)
         .AppendDecimal(static_cast<std::int32_t>(processId))

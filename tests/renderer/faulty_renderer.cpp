@@ -1,0 +1,243 @@
+// A renderer that speaks the renderer protocol with a fault of our choosing,
+// so that the plug-in's side can be shown to survive it. The fault is the
+// program's own file name (the tests link it under that name), optionally
+// followed by "-<number>" as its parameter:
+//
+//   pattern[-24]     blocks of lengths 10000, 0, 4000, 1, 7000 ... whose bytes
+//                    count the stream (byte i = i % 251), Stop after
+//                    kPatternBytes; -24 answers 24-bit instead of 16-bit
+//   silence-<bytes>  endless blocks of zeros of that length, nothing computed
+//   exit_at_once     ends before its first answer
+//   hang             answers the start-up and the format, then nothing
+//   answer_late-<ms> as pattern, but the first block answer comes after ms
+//   linger           as pattern, but never leaves when told to
+//   bad_format       offers neither sample width
+//   not_playing      does not read Play after the format exchange
+//   no_mapping       makes its request event but no mapping
+//   small_view       a mapping smaller than the header
+//   no_slot          as pattern, with no file-name slot
+//   bad_slot         as pattern, with a slot that runs past the view
+//   bad_offset-<n>   as pattern, but the second block lies outside the view
+//                    (1: runs past its end; 2: wraps around 32 bits)
+//   crash-<n>        as pattern, and dies at once on the request after n blocks
+//
+// The rendererOwn bytes of the shared block count block answers (0-3) and
+// restarts (4-7), which the plug-in never reads but the tests do. Like a real
+// renderer it leaves when the process named on its command line ends.
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "platform/platform.h"
+#include "renderer/renderer.h"
+
+namespace {
+
+using velmidi::platform::Handle;
+using velmidi::renderer::SharedBlock;
+namespace platform = velmidi::platform;
+namespace renderer = velmidi::renderer;
+
+constexpr std::uint32_t kSlotOffset = sizeof(SharedBlock);
+constexpr std::uint32_t kDataOffset = kSlotOffset + renderer::kNameSlotBytes;
+constexpr std::uint32_t kViewBytes = kDataOffset + 16384;
+constexpr std::uint32_t kPatternBytes = 300000;
+constexpr std::uint32_t kPatternLengths[] = {10000, 0, 4000, 1, 7000};
+constexpr std::int32_t kPlay = -1;
+constexpr std::int32_t kStop = -2;
+
+struct Fault {
+    std::string name;
+    std::uint32_t parameter = 0;
+};
+
+struct Renderer {
+    Fault fault;
+    Handle parent = nullptr;
+    Handle answer = nullptr;
+    Handle request = nullptr;
+    Handle mapping = nullptr;
+    SharedBlock* block = nullptr;
+    std::size_t viewSize = 0;
+    bool playing = false;
+    std::uint32_t streamBytes = 0;  // bytes of the song delivered since its start
+    std::uint32_t blocks = 0;       // block answers, ever
+    std::uint32_t restarts = 0;
+};
+
+template <typename T>
+T Read(const T& field)
+{
+    return *static_cast<const volatile T*>(&field);
+}
+template <typename T>
+void Write(T& field, T value)
+{
+    *static_cast<volatile T*>(&field) = value;
+}
+
+Fault FaultOf(const char* programPath)
+{
+    std::string name = programPath;
+    const std::size_t slash = name.find_last_of("/\\");
+    if (slash != std::string::npos) name.erase(0, slash + 1);
+    Fault fault;
+    const std::size_t dash = name.find('-');
+    if (dash != std::string::npos) {
+        fault.parameter = static_cast<std::uint32_t>(std::strtoul(name.c_str() + dash + 1, nullptr, 10));
+        name.erase(dash);
+    }
+    fault.name = name;
+    return fault;
+}
+
+bool Is(const Renderer& r, const char* name)
+{
+    return r.fault.name == name;
+}
+
+std::u16string Wide(const char* text)
+{
+    char16_t buffer[renderer::kPathUnits];
+    return platform::AnsiToWide(text, buffer, renderer::kPathUnits) > 0 ? std::u16string(buffer) : u"";
+}
+
+std::u16string ObjectName(const char16_t* prefix, const std::u16string& linkName)
+{
+    return std::u16string(prefix) + linkName;
+}
+
+// Waits for the next request; false when the plug-in's process has gone.
+bool NextRequest(Renderer& r)
+{
+    const Handle handles[2] = {r.parent, r.request};
+    return platform::WaitAny(handles, 2, platform::kInfinite) == 1;
+}
+
+// Sleeps, unless the plug-in's process goes first.
+bool Pause(Renderer& r, std::uint32_t ms)
+{
+    return platform::WaitAny(&r.parent, 1, ms) == platform::kWaitTimeout;
+}
+
+bool MakeObjects(Renderer& r, const std::u16string& linkName)
+{
+    r.answer = platform::OpenEvent(ObjectName(renderer::kAnswerEventPrefix, linkName).c_str());
+    r.request = platform::CreateAutoResetEvent(ObjectName(renderer::kRequestEventPrefix, linkName).c_str());
+    if (r.answer == nullptr || r.request == nullptr) return false;
+    if (Is(r, "no_mapping")) return true;
+    const std::uint32_t silenceBytes = Is(r, "silence") ? r.fault.parameter : 0;
+    const std::uint32_t size = Is(r, "small_view") ? 16 : kViewBytes + silenceBytes;
+    r.mapping = platform::CreateMapping(ObjectName(renderer::kMappingPrefix, linkName).c_str(), size);
+    if (r.mapping == nullptr) return false;
+    r.block = static_cast<SharedBlock*>(platform::MapView(r.mapping, &r.viewSize));
+    if (r.block == nullptr || r.viewSize < sizeof(SharedBlock)) return true;
+    std::uint32_t slot = kSlotOffset;
+    if (Is(r, "no_slot")) slot = 0;
+    if (Is(r, "bad_slot")) slot = static_cast<std::uint32_t>(r.viewSize - 100);
+    Write(r.block->nameOffset, slot);
+    return true;
+}
+
+void AnswerFormat(Renderer& r)
+{
+    const std::uint32_t rate = Read(r.block->sampleRate);
+    Write(r.block->sampleRate, rate == 48000u ? 48000u : 44100u);
+    std::uint32_t flags = Is(r, "pattern") && r.fault.parameter == 24 ? 4u : 2u;
+    if (Is(r, "bad_format")) flags = 1;
+    Write(r.block->formatFlags, flags);
+    r.playing = !Is(r, "not_playing");
+    Write(r.block->command, r.playing ? kPlay : kStop);
+}
+
+void CountAnswers(Renderer& r)
+{
+    std::memcpy(r.block->rendererOwn, &r.blocks, 4);
+    std::memcpy(r.block->rendererOwn + 4, &r.restarts, 4);
+}
+
+// The next block of the counting pattern, or of silence.
+void WriteBlock(Renderer& r)
+{
+    std::uint8_t* view = reinterpret_cast<std::uint8_t*>(r.block);
+    std::uint32_t length;
+    if (Is(r, "silence")) {
+        length = r.fault.parameter;
+    } else {
+        length = kPatternLengths[r.blocks % 5];
+        if (length > kPatternBytes - r.streamBytes) length = kPatternBytes - r.streamBytes;
+        for (std::uint32_t i = 0; i < length; ++i) view[kDataOffset + i] = (r.streamBytes + i) % 251;
+    }
+    std::uint32_t offset = kDataOffset;
+    if (Is(r, "bad_offset") && r.blocks == 1) {
+        offset = r.fault.parameter == 2 ? 0xFFFFFFF0u : static_cast<std::uint32_t>(r.viewSize - 8);
+        length = 0x40;
+    }
+    Write(r.block->dataOffset, offset);
+    Write(r.block->dataLength, length);
+    r.streamBytes += length;
+    ++r.blocks;
+    if (!Is(r, "silence") && r.streamBytes >= kPatternBytes) {
+        r.playing = false;
+        Write(r.block->command, kStop);
+    }
+}
+
+// One request after the format exchange; false when the renderer leaves.
+bool Serve(Renderer& r)
+{
+    if (Is(r, "hang")) return Pause(r, platform::kInfinite);
+    if (Is(r, "crash") && r.blocks >= r.fault.parameter) std::_Exit(3);
+    if (Is(r, "answer_late") && r.blocks == 0 && !Pause(r, r.fault.parameter)) return false;
+    const std::int32_t command = Read(r.block->command);
+    if (command == kStop) {
+        if (!r.playing && !Is(r, "linger")) return false;  // told to leave
+        r.playing = false;
+    } else if (!r.playing) {
+        r.playing = true;  // restart: a real renderer would open the slot's file
+        r.streamBytes = 0;
+        ++r.restarts;
+    } else {
+        WriteBlock(r);
+    }
+    CountAnswers(r);
+    return true;
+}
+
+int Run(Renderer& r, const std::u16string& linkName)
+{
+    if (Is(r, "exit_at_once")) return 0;
+    if (!MakeObjects(r, linkName)) return 4;
+    platform::SetEvent(r.answer);
+    if (r.block == nullptr || r.viewSize < sizeof(SharedBlock)) {
+        // Nothing to talk through. Leave once the plug-in has had ample time
+        // to look for the objects, so that it fails there and not earlier.
+        Pause(r, 300);
+        return 5;
+    }
+    if (!NextRequest(r)) return 0;
+    AnswerFormat(r);
+    platform::SetEvent(r.answer);
+    while (NextRequest(r) && Serve(r)) platform::SetEvent(r.answer);
+    return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    // renderer [/c] song "" pid linkName
+    if (argc < 5) return 2;
+    Renderer r;
+    r.fault = FaultOf(argv[0]);
+    r.parent =
+        platform::OpenProcessForWait(static_cast<std::uint32_t>(std::strtoul(argv[argc - 2], nullptr, 10)));
+    if (r.parent == nullptr) return 3;
+    const int code = Run(r, Wide(argv[argc - 1]));
+    if (r.block != nullptr) platform::UnmapView(r.block, r.viewSize);
+    for (Handle h : {r.mapping, r.request, r.answer, r.parent})
+        if (h != nullptr) platform::CloseHandle(h);
+    return code;
+}

@@ -1,0 +1,155 @@
+// Renderers that misbehave: whatever they do, the plug-in neither crashes nor
+// hangs, and leaves no process, descriptor, named object or zombie behind.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "platform/test_seam.h"
+#include "renderer_harness.h"
+
+namespace velmidi::renderer {
+namespace {
+
+using testing::BlockAnswers;
+using testing::Census;
+using testing::DecoderPtr;
+using testing::Describe;
+using testing::RenderBytes;
+using testing::TakeCensus;
+using testing::TestFolder;
+
+class FaultyRenderer : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Nothing here should ever need the prompt; if it comes, it says Yes.
+        platform::test::SetPromptSeam({true, platform::kIdYes, 0});
+        platform::test::ResetPromptHistory();
+        before_ = TakeCensus();
+        song_ = folder_.WriteFile("song.mid", {0});
+    }
+    void TearDown() override
+    {
+        const Census after = TakeCensus();
+        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
+        EXPECT_EQ(platform::test::GetPromptHistory().shown, 0u);
+    }
+
+    DecoderPtr Launch(const std::string& fault, std::uint32_t startMs = 0xFFFFFFFFu)
+    {
+        return testing::LaunchDecoder(testing::SettingsFor(testing::FaultyRenderer(folder_, fault)), song_,
+                                      startMs);
+    }
+
+    Census before_;
+    TestFolder folder_;
+    std::filesystem::path song_;
+};
+
+TEST_F(FaultyRenderer, CensusSeesARunningRenderer)
+{
+    // The census the other cases compare would catch what a running link holds.
+    DecoderPtr decoder = Launch("pattern");
+    ASSERT_NE(decoder, nullptr);
+    const Census running = TakeCensus();
+    EXPECT_EQ(running.children, before_.children + 1);
+    EXPECT_GT(running.descriptors, before_.descriptors);
+}
+
+TEST_F(FaultyRenderer, LaunchFailsAndClosesEverything)
+{
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"exits before answering", "exit_at_once"},         {"offers no usable sample width", "bad_format"},
+        {"is not playing after the format", "not_playing"}, {"makes no mapping", "no_mapping"},
+        {"maps less than the header", "small_view"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecoderPtr decoder(new VelmidiSinglePortDecoder());
+        const std::filesystem::path renderer = testing::FaultyRenderer(folder_, c.fault);
+        EXPECT_EQ(decoder->Launch(testing::SettingsFor(renderer), nullptr, song_.u16string().c_str(), 0), 0u);
+        mox::SoundInfo cleared = {};
+        cleared.size = 100;
+        EXPECT_EQ(std::memcmp(&decoder->info, &cleared, sizeof cleared), 0);
+        EXPECT_EQ(decoder->link.processInfo.process, nullptr);
+        EXPECT_EQ(decoder->link.answerEvent, nullptr);
+        EXPECT_EQ(decoder->link.requestEvent, nullptr);
+        EXPECT_EQ(decoder->link.mappingHandle, nullptr);
+        EXPECT_EQ(decoder->link.sharedBlock, nullptr);
+        EXPECT_EQ(decoder->link.songPath[0], 0);  // so the song is not deleted
+    }
+    EXPECT_TRUE(std::filesystem::exists(song_));
+}
+
+TEST_F(FaultyRenderer, ProgramThatCannotStartFailsTheLaunch)
+{
+    DecoderPtr decoder = testing::LaunchDecoder(testing::SettingsFor(folder_.Path() / "missing.exe"), song_);
+    EXPECT_EQ(decoder, nullptr);
+}
+
+TEST_F(FaultyRenderer, CrashMidSongEndsTheStreamWithWhatCame)
+{
+    DecoderPtr decoder = Launch("crash-3");
+    ASSERT_NE(decoder, nullptr);
+    // Blocks of 10000, 0 and 4000 bytes come, then the renderer dies.
+    EXPECT_EQ(RenderBytes(*decoder, 100000).size(), 14000u);
+    EXPECT_EQ(decoder->link.positionFrames, 3500u);
+    EXPECT_EQ(RenderBytes(*decoder, 100).size(), 0u);
+    EXPECT_EQ(decoder->Seek(0, 0), 0u);  // the restart finds nobody to answer
+    EXPECT_EQ(RenderBytes(*decoder, 100).size(), 0u);
+}
+
+TEST_F(FaultyRenderer, BlockOutsideTheViewEndsTheStream)
+{
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"block runs past the view", "bad_offset-1"},
+        {"offset plus length wraps 32 bits", "bad_offset-2"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecoderPtr decoder = Launch(c.fault);
+        ASSERT_NE(decoder, nullptr);
+        // The first block (10000 bytes) is good, the second is not read.
+        EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 10000u);
+        EXPECT_EQ(BlockAnswers(decoder->link), 2u);
+        EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 0u);
+        EXPECT_EQ(BlockAnswers(decoder->link), 2u);  // not asked again
+        EXPECT_EQ(decoder->link.positionFrames, 2500u);
+    }
+}
+
+TEST_F(FaultyRenderer, WithoutAUsableSlotSeekReportsZeroAndStaysStopped)
+{
+    struct Case {
+        const char* name;
+        const char* fault;
+    };
+    const Case cases[] = {
+        {"no slot", "no_slot"},
+        {"slot runs past the view", "bad_slot"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DecoderPtr decoder = Launch(c.fault);
+        ASSERT_NE(decoder, nullptr);
+        ASSERT_EQ(RenderBytes(*decoder, 1000).size(), 4000u);
+        EXPECT_EQ(decoder->Seek(10, 0), 0u);
+        EXPECT_EQ(testing::Restarts(decoder->link), 0u);
+        // The stopped renderer is asked nothing more: the rest of the block, then 0.
+        EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 6000u);
+        EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 0u);
+        EXPECT_EQ(decoder->link.positionFrames, 1000u + 1500u);
+    }
+}
+
+}  // namespace
+}  // namespace velmidi::renderer

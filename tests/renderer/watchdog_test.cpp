@@ -1,0 +1,111 @@
+// A renderer that does not answer within 5000 ms brings up the prompt (here
+// the test seam answers it). These cases wait on the real timeout, so they
+// are few.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/test_seam.h"
+#include "renderer/watchdog.h"
+#include "renderer_harness.h"
+
+namespace velmidi::renderer {
+namespace {
+
+using testing::Census;
+using testing::DecoderPtr;
+using testing::Describe;
+using testing::RenderBytes;
+using testing::TakeCensus;
+using testing::TestFolder;
+
+class Watchdog : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        platform::test::ResetPromptHistory();
+        before_ = TakeCensus();
+        song_ = folder_.WriteFile("song.mid", {0});
+    }
+    void TearDown() override
+    {
+        const Census after = TakeCensus();
+        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
+    }
+
+    DecoderPtr Launch(const std::string& fault)
+    {
+        renderer_ = testing::FaultyRenderer(folder_, fault);
+        return testing::LaunchDecoder(testing::SettingsFor(renderer_), song_);
+    }
+
+    void ExpectPromptNamed(const VelmidiSinglePortDecoder& decoder)
+    {
+        const platform::test::PromptHistory history = platform::test::GetPromptHistory();
+        char16_t want[kCommandLineUnits];
+        FormatPromptText(want, kCommandLineUnits, renderer_.u16string().c_str(),
+                         decoder.link.processInfo.processId);
+        EXPECT_EQ(std::u16string(history.lastText), std::u16string(want));
+        EXPECT_EQ(std::u16string(history.lastCaption), u"velmidi.mox");
+        EXPECT_EQ(history.lastStyle, 0x42024u);
+    }
+
+    Census before_;
+    TestFolder folder_;
+    std::filesystem::path song_;
+    std::filesystem::path renderer_;
+};
+
+TEST_F(Watchdog, YesTerminatesTheSilentRenderer)
+{
+    platform::test::SetPromptSeam({true, platform::kIdYes, 0});
+    DecoderPtr decoder = Launch("hang");
+    ASSERT_NE(decoder, nullptr);
+    std::uint8_t buffer[400];
+    EXPECT_EQ(decoder->Render(buffer, 100), 0u);  // the wait answers 0: the renderer has ended
+    EXPECT_EQ(platform::test::GetPromptHistory().shown, 1u);
+    ExpectPromptNamed(*decoder);
+    EXPECT_EQ(decoder->link.WaitRenderer(), 0u);  // ended for good, no prompt
+    EXPECT_EQ(platform::test::GetPromptHistory().shown, 1u);
+}
+
+TEST_F(Watchdog, NoAsksAgainAndALateAnswerStillCounts)
+{
+    // Prompts at 5 s and 10 s are both answered No; the answer at 12 s is
+    // taken as if it had come in time.
+    platform::test::SetPromptSeam({true, platform::kIdNo, 0});
+    DecoderPtr decoder = Launch("answer_late-12000");
+    ASSERT_NE(decoder, nullptr);
+    std::vector<std::uint8_t> bytes = RenderBytes(*decoder, 100);
+    EXPECT_EQ(bytes.size(), 400u);
+    const platform::test::PromptHistory history = platform::test::GetPromptHistory();
+    EXPECT_EQ(history.shown, 2u);
+    EXPECT_EQ(history.closedFromOutside, 0u);
+}
+
+TEST_F(Watchdog, AnswerWhileThePromptIsUpClosesIt)
+{
+    platform::test::SetPromptSeam({true, platform::kIdYes, 60000});  // nobody answers in time
+    DecoderPtr decoder = Launch("answer_late-7000");
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(RenderBytes(*decoder, 100).size(), 400u);
+    const platform::test::PromptHistory history = platform::test::GetPromptHistory();
+    EXPECT_EQ(history.shown, 1u);
+    EXPECT_EQ(history.closedFromOutside, 1u);
+    // The renderer was not terminated: it goes on answering.
+    EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 20000u);
+}
+
+TEST_F(Watchdog, RendererThatWillNotLeaveIsOfferedForTermination)
+{
+    platform::test::SetPromptSeam({true, platform::kIdYes, 0});
+    DecoderPtr decoder = Launch("linger");
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(RenderBytes(*decoder, 100).size(), 400u);
+    decoder->link.Shutdown();  // stops it, then waits for an exit that never comes
+    EXPECT_EQ(platform::test::GetPromptHistory().shown, 1u);
+    EXPECT_EQ(decoder->link.processInfo.process, nullptr);
+}
+
+}  // namespace
+}  // namespace velmidi::renderer
