@@ -65,12 +65,12 @@ TEST_F(SplitTiming, EveryPortsFirstNoteLandsAtItsSongTime)
 struct SeekCase {
     const char* name;
     std::int64_t skipSilence;
-    std::uint64_t wantPosition;
+    std::uint32_t streamStartMs;
 };
 
 TEST_F(SplitTiming, ABackwardSeekRestartsEveryPortFromTheSongsStart)
 {
-    const SeekCase cases[] = {{"lead-in played", 0, 0}, {"lead-in skipped", 1, FramesAt(400)}};
+    const SeekCase cases[] = {{"lead-in played", 0, 0}, {"lead-in skipped", 1, 400}};
     Set(u"MultiportMode", 0);
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.name);
@@ -79,12 +79,15 @@ TEST_F(SplitTiming, ABackwardSeekRestartsEveryPortFromTheSongsStart)
         mox::IMoxDecoder* decoder = nullptr;
         ASSERT_EQ(Open(*file, &decoder), 1u);
         ASSERT_EQ(InfoOf(decoder).bitsPerSample, -64);
-        const std::vector<double> before = RenderAll(decoder, FramesAt(1800));
-        ASSERT_GE(before.size(), 2u * FramesAt(1700));
-        EXPECT_EQ(decoder->Seek(~std::uint64_t{0}, 0), FramesAt(1800) + c.wantPosition);  // forward: stays
-        EXPECT_EQ(decoder->Seek(0, 0), c.wantPosition);
-        const std::vector<double> after = RenderAll(decoder, FramesAt(1800));
-        ASSERT_EQ(after.size(), before.size());
+        const std::vector<double> before = RenderAll(decoder, FramesAt(5000));
+        EXPECT_GT(FirstSound(before, FramesAt(1400 - c.streamStartMs)), 0);  // both notes played
+        // A forward Seek changes nothing: the ended stream stays ended.
+        decoder->Seek(~std::uint64_t{0}, 0);
+        double scratch[2 * 16];
+        EXPECT_EQ(decoder->Render(scratch, 16), 0u);
+        EXPECT_EQ(decoder->Seek(0, 0), FramesAt(c.streamStartMs));  // positions count from the song start
+        const std::vector<double> after = RenderAll(decoder, FramesAt(5000));
+        EXPECT_EQ(after.size(), before.size());
         EXPECT_TRUE(after == before);
         decoder->Release();
     }
