@@ -8,7 +8,7 @@
 #include "sequence/event_codec.h"
 #include "sequence/sequence.h"
 #include "sequence/tempo_lookup.h"
-#include "sequence/track_heap.h"
+#include "sequence/track_tournament.h"
 
 namespace velmidi::sequence {
 namespace {
@@ -86,9 +86,9 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
     return true;
 }
 
-// One turn of a track: its events up to the first one at a later tick that
-// another track (or its own tick of FFFFFFFF) must wait for.
-TurnEnd PlayTurn(MergeState& m, TrackCursor& t, std::uint32_t index, const detail::TrackHeap& waiting)
+// One turn of a track: its events at one tick. With several tracks the turn
+// ends at the first event of a later tick, whose delta is then already read.
+TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
 {
     const std::uint8_t* data = t.data;
     std::uint32_t pos = t.pos;
@@ -119,12 +119,8 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t, std::uint32_t index, const detai
                 continue;  // meta events never end a turn
             }
             if (m.multiTrack && tick > startTick) {
-                if (tick == detail::kSentinelTick ||
-                    (!waiting.Empty() && waiting.Top() < detail::TrackKey(tick, index))) {
-                    end = TurnEnd::Paused;
-                    break;
-                }
-                startTick = tick;  // the walk would choose this track again
+                end = TurnEnd::Paused;
+                break;
             }
         }
         deltaRead = false;
@@ -154,33 +150,35 @@ bool SmfSequence::MergeTracks()
     std::size_t slots = static_cast<std::size_t>(scannedEvents) + 1;
     auto* list = static_cast<SeqEvent*>(std::calloc(slots, sizeof(SeqEvent)));
     std::uint32_t count = static_cast<std::uint32_t>(trackCount);
-    detail::TrackHeap waiting(count);
-    if (list == nullptr || !waiting.Ok()) {
+    detail::TrackTournament order(count);
+    if (list == nullptr || !order.Ok()) {
         std::free(list);
         return false;
     }
-    for (std::uint32_t i = 1; i < count; ++i) {
-        if (tracks[i].pos < tracks[i].length) waiting.AppendAscending(detail::TrackKey(tracks[i].tick, i));
-    }
+    // A finished track stands at tick FFFFFFFF, where no track is ever chosen.
+    order.Build([this](std::uint32_t i) {
+        const TrackCursor& t = tracks[i];
+        return detail::TrackKey(i == 0 || t.pos < t.length ? t.tick : detail::kSentinelTick, i);
+    });
 
-    MergeState m{list,           static_cast<std::uint32_t>(scannedEvents),
-                 count > 1,      tempoPoints,
-                 tempoCount,     tempoCursor,
-                 lastLookupTick, timeScale};
-    std::uint32_t current = 0;
+    MergeState m{};
+    m.list = list;
+    m.lastSlot = static_cast<std::uint32_t>(scannedEvents);
+    m.multiTrack = count > 1;
+    m.points = tempoPoints;
+    m.pointCount = tempoCount;
+    m.tempoCursor = tempoCursor;
+    m.lastLookupTick = lastLookupTick;
+    m.timeScale = timeScale;
     for (;;) {
-        TurnEnd end = PlayTurn(m, tracks[current], current, waiting);
+        std::uint32_t current = detail::KeyIndex(order.Winner());  // track 0 plays the first turn
+        TrackCursor& t = tracks[current];
+        TurnEnd end = PlayTurn(m, t);
         if (end == TurnEnd::MergeOver) break;
-        std::uint64_t next;
-        if (end == TurnEnd::Paused) {
-            std::uint64_t self = detail::TrackKey(tracks[current].tick, current);
-            next = (waiting.Empty() || self < waiting.Top()) ? self : waiting.ReplaceTop(self);
-        } else {
-            if (waiting.Empty()) break;
-            next = waiting.Pop();
-        }
-        if (detail::KeyTick(next) == detail::kSentinelTick) break;
-        current = detail::KeyIndex(next);
+        std::uint32_t tick = end == TurnEnd::Paused ? t.tick : detail::kSentinelTick;
+        order.ReplayWinner(detail::TrackKey(tick, current));
+        // When only tracks at tick FFFFFFFF are left, the song ends.
+        if (detail::KeyTick(order.Winner()) == detail::kSentinelTick) break;
     }
     tempoCursor = m.tempoCursor;
     lastLookupTick = m.lastLookupTick;

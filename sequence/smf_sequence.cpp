@@ -59,8 +59,11 @@ void SmfSequence::ResetFile()
 void SmfSequence::ResetEvents()
 {
     if (events != nullptr) {
-        // The end marker and the zero slots behind it own nothing.
-        for (std::int32_t i = 0; i < eventCount; ++i) events[i].Destroy();
+        // Only the blocks need freeing: the array goes as a whole. The end
+        // marker and the zero slots behind it own nothing.
+        for (std::int32_t i = 0; i < eventCount; ++i) {
+            if (OwnsSysEx(events[i].kind)) std::free(events[i].sysEx);
+        }
         std::free(events);
     }
     events = nullptr;
