@@ -203,7 +203,9 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                       " Hz: the renderer or the SampleRate "
                       "setting does not give " +
                       std::to_string(options.sampleRate) + " Hz.";
-    writer.Open(info.sampleRate, info.channels, result.format);
+    // The renderer rings out for at most a few seconds past the last event.
+    const std::uint64_t expectedFrames = SecondsToFrames(lengthSeconds + 10, info.sampleRate);
+    writer.Open(info.sampleRate, info.channels, result.format, expectedFrames);
 
     const Span span{
         options.fromSeconds ? SecondsToFrames(*options.fromSeconds, info.sampleRate) : 0,

@@ -84,19 +84,24 @@ void WavWriter::Fail(const std::string& what)
                         " (is the disk full?)");
 }
 
-void WavWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, SampleFormat format)
+void WavWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, SampleFormat format,
+                     std::uint64_t expectedFrames)
 {
     SF_INFO info{};
     info.samplerate = static_cast<int>(sampleRate);
     info.channels = static_cast<int>(channels);
-    // RF64 that falls back to plain WAV when the file stays below 4 GB:
-    // long songs in 64-bit float outgrow a plain WAV header.
-    info.format = SF_FORMAT_RF64 | SubFormat(format);
+    // Plain WAV is what every reader takes; only a song that may outgrow
+    // its 32-bit sizes is written as RF64.
+    const std::uint64_t sampleBytes = format == SampleFormat::Double  ? 8
+                                      : format == SampleFormat::Pcm16 ? 2
+                                                                      : 4;
+    const bool large = expectedFrames * channels * sampleBytes > (std::uint64_t{3} << 30);
+    info.format = (large ? SF_FORMAT_RF64 : SF_FORMAT_WAV) | SubFormat(format);
     format_ = format;
     channels_ = channels;
     file_ = sf_open(temporary_.c_str(), SFM_WRITE, &info);
     if (file_ == nullptr) Fail("cannot start writing");
-    sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    if (large) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
 }
 
 void WavWriter::WriteInts(const double* samples, std::size_t count, double scale, std::int32_t low,

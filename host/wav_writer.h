@@ -24,7 +24,10 @@ public:
     WavWriter(const WavWriter&) = delete;
     WavWriter& operator=(const WavWriter&) = delete;
 
-    void Open(std::uint32_t sampleRate, std::uint32_t channels, SampleFormat format);
+    // expectedFrames: a generous guess of the length; a file that may pass
+    // 4 GB is written as RF64, every other as plain WAV.
+    void Open(std::uint32_t sampleRate, std::uint32_t channels, SampleFormat format,
+              std::uint64_t expectedFrames);
     // Interleaved samples, full scale at +-1.0. Integer formats round and
     // clip; the clipped samples are counted.
     void Write(const double* samples, std::size_t frames);

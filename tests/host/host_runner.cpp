@@ -1,0 +1,125 @@
+// The child-process runner, WAV reader and song fixtures of the host tests.
+#include "host_runner.h"
+
+#include <sndfile.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+
+namespace velmidi::testing {
+
+HostSandbox::HostSandbox()
+{
+    std::random_device random;
+    dir_ = std::filesystem::temp_directory_path() /
+           ("velmidi-host-test-" + std::to_string(random()) + "-" + std::to_string(random()));
+    std::filesystem::create_directories(dir_ / "config");
+}
+
+HostSandbox::~HostSandbox()
+{
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+std::filesystem::path HostSandbox::WriteSong(const std::string& name, const Bytes& bytes) const
+{
+    const auto path = dir_ / name;
+    WriteBytes(path, bytes);
+    return path;
+}
+
+void HostSandbox::WriteText(const std::filesystem::path& path, const std::string& text) const
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+RunResult HostSandbox::Run(const std::string& args) const
+{
+    const auto out = dir_ / ".stdout", err = dir_ / ".stderr", rc = dir_ / ".status";
+    // The shell writes the status to a file: no wait-status decoding needed.
+    const std::string command = "cd " + Quote(dir_) + " && XDG_CONFIG_HOME=" + Quote(dir_ / "config") +
+                                " VELMIDI_ENGINE=tone " + Quote(VELMIDI_HOST_PROGRAM) + " " + args + " >" +
+                                Quote(out) + " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(rc);
+    std::system(command.c_str());
+    RunResult result;
+    result.out = ReadText(out);
+    result.err = ReadText(err);
+    std::istringstream(ReadText(rc)) >> result.exitCode;
+    std::error_code ignored;
+    for (const auto& file : {out, err, rc}) std::filesystem::remove(file, ignored);
+    return result;
+}
+
+std::vector<std::string> HostSandbox::Leftovers(const std::filesystem::path& folder) const
+{
+    std::vector<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 4 && name.rfind(".tmp") == name.size() - 4) found.push_back(name);
+    }
+    return found;
+}
+
+std::string Quote(const std::filesystem::path& path)
+{
+    std::string quoted = "'";
+    for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+std::string ReadText(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::int64_t Wav::FirstSoundingFrame() const
+{
+    for (std::size_t i = 0; i < samples.size(); ++i)
+        if (samples[i] != 0.0) return static_cast<std::int64_t>(i) / channels;
+    return -1;
+}
+
+Wav ReadWav(const std::filesystem::path& path)
+{
+    Wav wav;
+    SF_INFO info{};
+    SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
+    if (file == nullptr) return wav;
+    wav.ok = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    wav.sampleRate = info.samplerate;
+    wav.channels = info.channels;
+    wav.subFormat = info.format & SF_FORMAT_SUBMASK;
+    wav.frames = info.frames;
+    wav.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
+    sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
+    wav.ok = wav.ok && sf_readf_double(file, wav.samples.data(), info.frames) == info.frames;
+    sf_close(file);
+    return wav;
+}
+
+Bytes OneNoteSong()
+{
+    return SmfBuilder(0, 480)
+        .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(480), NoteOn(0, 60, 100), Delta(960),
+                NoteOff(0, 60), Delta(0), EndOfTrack()})
+        .Build();
+}
+
+Bytes TwoPortSong()
+{
+    return SmfBuilder(1, 480)
+        .Track({Delta(0), Port(0), Delta(0), NoteOn(0, 60, 100), Delta(960), NoteOff(0, 60), Delta(0),
+                EndOfTrack()})
+        .Track({Delta(0), Port(1), Delta(480), NoteOn(1, 64, 100), Delta(960), NoteOff(1, 64), Delta(0),
+                EndOfTrack()})
+        .Build();
+}
+
+}  // namespace velmidi::testing

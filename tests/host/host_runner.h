@@ -1,0 +1,62 @@
+#pragma once
+// Runs the built velmidi as a child process inside a private folder: its own
+// XDG_CONFIG_HOME (the user's settings are never touched), the renderer's
+// tone engine, and stdout, stderr and the exit status captured in files.
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "support/smf_builder.h"
+
+namespace velmidi::testing {
+
+struct RunResult {
+    int exitCode = -1;
+    std::string out;  // stdout
+    std::string err;  // stderr
+};
+
+class HostSandbox {
+public:
+    HostSandbox();   // a fresh folder under the system's temporary folder
+    ~HostSandbox();  // removes it with everything in it
+    HostSandbox(const HostSandbox&) = delete;
+    HostSandbox& operator=(const HostSandbox&) = delete;
+
+    const std::filesystem::path& Dir() const { return dir_; }
+    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
+    std::filesystem::path SettingsFile() const { return dir_ / "config" / "velmidi" / "settings.ini"; }
+    std::filesystem::path WriteSong(const std::string& name, const Bytes& bytes) const;
+    void WriteText(const std::filesystem::path& path, const std::string& text) const;
+    // velmidi with args (already quoted where needed), run in Dir().
+    RunResult Run(const std::string& args) const;
+    // Files in folder whose names show a temporary file of the host.
+    std::vector<std::string> Leftovers(const std::filesystem::path& folder) const;
+
+private:
+    std::filesystem::path dir_;
+};
+
+std::string Quote(const std::filesystem::path& path);  // for the shell
+std::string ReadText(const std::filesystem::path& path);
+
+// A WAV file read back through libsndfile.
+struct Wav {
+    bool ok = false;
+    int sampleRate = 0;
+    int channels = 0;
+    int subFormat = 0;  // SF_FORMAT_PCM_16, ...
+    std::int64_t frames = 0;
+    std::vector<double> samples;              // interleaved, full scale +-1.0
+    std::int64_t FirstSoundingFrame() const;  // -1 when all silent
+};
+Wav ReadWav(const std::filesystem::path& path);
+
+// One port, a GM System On at tick 0, one note from 500 ms to 1500 ms (120 bpm, 480 ticks).
+Bytes OneNoteSong();
+// Two tracks on ports 0 and 1 and no reset: a note on port 0 at 0 ms, one on port 1 at 500 ms.
+Bytes TwoPortSong();
+
+}  // namespace velmidi::testing

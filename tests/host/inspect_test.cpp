@@ -1,0 +1,161 @@
+// velmidi inspect --json: one JSON object that a script can read back.
+#include <gtest/gtest.h>
+
+#include <map>
+#include <memory>
+#include <variant>
+
+#include "host_runner.h"
+
+namespace velmidi::testing {
+namespace {
+
+// Just enough JSON for the inspect object: null, booleans, integers,
+// strings without escapes beyond \" and \\, arrays and objects.
+struct Json {
+    std::variant<std::nullptr_t, bool, long long, std::string, std::vector<Json>, std::map<std::string, Json>>
+        v;
+    const Json& operator[](const std::string& key) const { return std::get<5>(v).at(key); }
+    const Json& operator[](std::size_t i) const { return std::get<4>(v).at(i); }
+    long long Int() const { return std::get<2>(v); }
+    const std::string& Str() const { return std::get<3>(v); }
+};
+
+class JsonReader {
+public:
+    explicit JsonReader(std::string text) : text_(std::move(text)) {}
+    bool Parse(Json& out) { return Value(out) && (Skip(), pos_ == text_.size()); }
+
+private:
+    void Skip()
+    {
+        while (pos_ < text_.size() && std::isspace(static_cast<unsigned char>(text_[pos_]))) ++pos_;
+    }
+    bool Eat(char c) { return Skip(), pos_ < text_.size() && text_[pos_] == c ? (++pos_, true) : false; }
+    bool Word(const std::string& word)
+    {
+        if (text_.compare(pos_, word.size(), word) != 0) return false;
+        pos_ += word.size();
+        return true;
+    }
+    bool String(std::string& out)
+    {
+        if (!Eat('"')) return false;
+        for (; pos_ < text_.size() && text_[pos_] != '"'; ++pos_) {
+            if (text_[pos_] == '\\') ++pos_;
+            out += text_[pos_];
+        }
+        return Eat('"');
+    }
+    bool Value(Json& out)
+    {
+        Skip();
+        if (pos_ >= text_.size()) return false;
+        const char c = text_[pos_];
+        if (c == 'n') return out.v = nullptr, Word("null");
+        if (c == 't') return out.v = true, Word("true");
+        if (c == 'f') return out.v = false, Word("false");
+        if (c == '"') return String(out.v.emplace<std::string>());
+        if (c == '[') return Array(out.v.emplace<std::vector<Json>>());
+        if (c == '{') return Object(out.v.emplace<std::map<std::string, Json>>());
+        std::size_t used = 0;
+        out.v = std::stoll(text_.substr(pos_), &used);
+        pos_ += used;
+        return used > 0;
+    }
+    bool Array(std::vector<Json>& items)
+    {
+        Eat('[');
+        if (Eat(']')) return true;
+        do {
+            if (!Value(items.emplace_back())) return false;
+        } while (Eat(','));
+        return Eat(']');
+    }
+    bool Object(std::map<std::string, Json>& members)
+    {
+        Eat('{');
+        if (Eat('}')) return true;
+        do {
+            std::string key;
+            if (!String(key) || !Eat(':') || !Value(members[key])) return false;
+        } while (Eat(','));
+        return Eat('}');
+    }
+
+    std::string text_;
+    std::size_t pos_ = 0;
+};
+
+Json ParseOrFail(const std::string& text)
+{
+    Json json;
+    EXPECT_TRUE(JsonReader(text).Parse(json)) << text;
+    return json;
+}
+
+TEST(Inspect, JsonGivesTheCensusAndThePathOpenTakes)
+{
+    HostSandbox box;
+    box.WriteSong("two.mid", TwoPortSong());
+    const RunResult run = box.Run("inspect two.mid --json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const Json json = ParseOrFail(run.out);
+    EXPECT_EQ(json["file"].Str(), "two.mid");
+    EXPECT_EQ(json["format"].Int(), 1);
+    EXPECT_EQ(json["tracks"].Int(), 2);
+    EXPECT_EQ(json["lengthMs"].Int(), 1500);
+    EXPECT_EQ(json["firstNoteMs"].Int(), 0);
+    EXPECT_EQ(json["firstNotePort"].Int(), 0);
+    EXPECT_EQ(std::get<bool>(json["resetBeforeFirstNote"].v), false);
+    EXPECT_EQ(json["sysExMaker"].Str(), "other");
+    EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(json["loopStartMs"].v));
+    EXPECT_EQ(json["usedPorts"].Int(), 2);
+    EXPECT_EQ(json["ports"][1]["port"].Int(), 1);
+    EXPECT_EQ(json["ports"][1]["events"].Int(), 2);
+    EXPECT_EQ(json["ports"][1]["firstNoteMs"].Int(), 500);
+    // The renderer found beside the host is TimidiS4: one renderer for all ports.
+    EXPECT_EQ(json["multiportSetting"].Int(), -1);
+    EXPECT_EQ(json["multiportMode"].Int(), 1);
+    EXPECT_EQ(json["path"].Str(), "one temporary file holding all 2 ports");
+}
+
+TEST(Inspect, PathFollowsTheSongAndTheSettings)
+{
+    struct Case {
+        const char* name;
+        bool onePort;
+        const char* setting;  // stored MultiportMode, or null
+        const char* path;
+    };
+    const Case cases[] = {
+        {"reset and one port", true, nullptr, "direct"},
+        {"two ports, split mode", false, "0", "split into 2 ports"},
+        {"two ports, one renderer", false, "1", "one temporary file holding all 2 ports"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSandbox box;
+        box.WriteSong("song.mid", c.onePort ? OneNoteSong() : TwoPortSong());
+        if (c.setting != nullptr) {
+            ASSERT_EQ(box.Run(std::string("config set MultiportMode ") + c.setting).exitCode, 0);
+        }
+        const RunResult run = box.Run("inspect song.mid --json");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(ParseOrFail(run.out)["path"].Str(), c.path);
+        const RunResult text = box.Run("inspect song.mid");
+        EXPECT_NE(text.out.find(std::string("path: ") + c.path), std::string::npos) << text.out;
+    }
+}
+
+TEST(Inspect, NotAMidiFileIsRefused)
+{
+    HostSandbox box;
+    box.WriteText(box.Path("x.mid"), "RIFF but not really");
+    const RunResult run = box.Run("inspect x.mid --json");
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_EQ(run.out, "");
+}
+
+}  // namespace
+}  // namespace velmidi::testing
