@@ -18,20 +18,36 @@ constexpr double kScale16 = 1.0 / 32768.0;    // 2^-15: -32768 adds exactly -1.0
 constexpr double kScale24 = 1.0 / 8388608.0;  // 2^-23
 
 // Plain loops over restrict pointers, so that the compiler vectorises them.
-void MixPcm16(double* __restrict out, const std::uint8_t* __restrict scratch, std::uint32_t samples)
+void MixPcm16(double* __restrict out, const std::uint8_t* __restrict scratch, std::size_t samples)
 {
     const auto* in = reinterpret_cast<const std::int16_t*>(scratch);
-    for (std::uint32_t i = 0; i < samples; ++i) out[i] += in[i] * kScale16;
+    for (std::size_t i = 0; i < samples; ++i) out[i] += in[i] * kScale16;
 }
 
-// Packed 3-byte little-endian signed samples.
-void MixPcm24(double* __restrict out, const std::uint8_t* __restrict scratch, std::uint32_t samples)
+// A 24-bit sample in the top three bytes of a word, sign-extended.
+inline std::int32_t High24(std::uint32_t word)
 {
-    for (std::uint32_t i = 0; i < samples; ++i) {
+    return static_cast<std::int32_t>(word) >> 8;
+}
+
+// Packed 3-byte little-endian signed samples. Four samples are three whole
+// words: three loads instead of twelve byte loads, whatever the compiler
+// makes of the stride of 3.
+void MixPcm24(double* __restrict out, const std::uint8_t* __restrict scratch, std::size_t samples)
+{
+    std::size_t i = 0;
+    for (; i + 4 <= samples; i += 4) {
+        std::uint32_t w[3];
+        std::memcpy(w, scratch + 3 * i, sizeof w);
+        out[i] += High24(w[0] << 8) * kScale24;
+        out[i + 1] += High24(w[0] >> 16 | w[1] << 16) * kScale24;
+        out[i + 2] += High24(w[1] >> 8 | w[2] << 24) * kScale24;
+        out[i + 3] += High24(w[2]) * kScale24;
+    }
+    for (; i < samples; ++i) {
         const std::uint8_t* p = scratch + 3 * i;
-        const auto packed = static_cast<std::uint32_t>(p[0]) << 8 | static_cast<std::uint32_t>(p[1]) << 16 |
-                            static_cast<std::uint32_t>(p[2]) << 24;
-        out[i] += (static_cast<std::int32_t>(packed) >> 8) * kScale24;
+        out[i] += High24(std::uint32_t{p[0]} << 8 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 24) *
+                  kScale24;
     }
 }
 
@@ -89,9 +105,9 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
             // Never read past what was asked for, whatever a decoder answers.
             const std::uint32_t got = std::min(sub->Render(mixScratch, piece), piece);
             if (bits == 16) {
-                MixPcm16(out + 2 * std::size_t{done}, mixScratch, 2 * got);
+                MixPcm16(out + 2 * std::size_t{done}, mixScratch, 2 * std::size_t{got});
             } else {
-                MixPcm24(out + 2 * std::size_t{done}, mixScratch, 2 * got);
+                MixPcm24(out + 2 * std::size_t{done}, mixScratch, 2 * std::size_t{got});
             }
             most = std::max(most, got);
         }
