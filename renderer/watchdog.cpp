@@ -15,7 +15,8 @@ constexpr char16_t kPromptTextTail[] =
     u"exe では動作しません。\r\nTimidiS4.exe か TimidiCP.exe をお使い下さい。\r\nTimidiS4.exe "
     u"のバージョンが古い場合は最新版にして下さい。\r\n\r\nプログラムが応答するか終了するとこの表示は自動的に"
     u"消えます。";
-constexpr std::int32_t kNoAnswer = -1;  // the box was closed by us, not answered
+constexpr std::int32_t kNoAnswer = -1;
+constexpr std::uint64_t kSpinMicroseconds = 50;  // the box was closed by us, not answered
 
 struct PromptOutcome {
     std::int32_t answer;
@@ -57,6 +58,18 @@ PromptOutcome PromptOnce(const platform::Handle* handles, std::uint32_t n, const
     return outcome;
 }
 
+// Polls for a short while before the caller blocks: an answer that comes
+// within microseconds is then taken without the wake-up of a blocked thread.
+std::uint32_t SpinWait(const platform::Handle* handles, std::uint32_t n)
+{
+    const std::uint64_t limit = platform::PerfFrequency() * kSpinMicroseconds / 1000000;
+    const std::uint64_t start = platform::PerfCounter();
+    std::uint32_t result;
+    do result = platform::WaitAny(handles, n, 0);
+    while (result == platform::kWaitTimeout && platform::PerfCounter() - start < limit);
+    return result;
+}
+
 }  // namespace
 
 void FormatPromptText(char16_t* text, std::size_t units, const char16_t* rendererPath,
@@ -84,11 +97,15 @@ std::uint32_t RendererLink::WaitRenderer()
     // watches the process alone.
     const platform::Handle handles[2] = {processInfo.process, answerEvent};
     const std::uint32_t n = answerEvent != nullptr ? 2 : 1;
-    std::uint32_t result = platform::WaitAny(handles, n, kAnswerTimeoutMs);
+    std::uint32_t result = SpinWait(handles, n);
+    if (result == platform::kWaitTimeout) result = platform::WaitAny(handles, n, kAnswerTimeoutMs);
     while (result == platform::kWaitTimeout) {
         const PromptOutcome outcome = PromptOnce(handles, n, rendererPath, processInfo.processId);
         if (outcome.answer == platform::kIdYes) {
             platform::TerminateProcess(processInfo.process, 0);
+            // Termination completes on its own time; seeing it through means
+            // the renderer is gone (and reaped) before anyone closes its handle.
+            platform::WaitAny(&processInfo.process, 1, kAnswerTimeoutMs);
             return 0;
         }
         if (outcome.pending != platform::kWaitTimeout) return outcome.pending;

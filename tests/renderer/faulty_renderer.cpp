@@ -7,6 +7,7 @@
 //                    count the stream (byte i = i % 251), Stop after
 //                    kPatternBytes; -24 answers 24-bit instead of 16-bit
 //   silence-<bytes>  endless blocks of zeros of that length, nothing computed
+//   silence_spin-<bytes>  the same, polling for requests instead of blocking
 //   exit_at_once     ends before its first answer
 //   hang             answers the start-up and the format, then nothing
 //   answer_late-<ms> as pattern, but the first block answer comes after ms
@@ -65,6 +66,7 @@ struct Renderer {
     std::uint32_t streamBytes = 0;  // bytes of the song delivered since its start
     std::uint32_t blocks = 0;       // block answers, ever
     std::uint32_t restarts = 0;
+    bool spin = false;  // polls for requests instead of blocking
 };
 
 template <typename T>
@@ -113,7 +115,11 @@ std::u16string ObjectName(const char16_t* prefix, const std::u16string& linkName
 bool NextRequest(Renderer& r)
 {
     const Handle handles[2] = {r.parent, r.request};
-    return platform::WaitAny(handles, 2, platform::kInfinite) == 1;
+    const std::uint32_t timeout = r.spin ? 0 : platform::kInfinite;
+    std::uint32_t ready;
+    do ready = platform::WaitAny(handles, 2, timeout);
+    while (ready == platform::kWaitTimeout);
+    return ready == 1;
 }
 
 // Sleeps, unless the plug-in's process goes first.
@@ -232,6 +238,10 @@ int main(int argc, char** argv)
     if (argc < 5) return 2;
     Renderer r;
     r.fault = FaultOf(argv[0]);
+    if (r.fault.name == "silence_spin") {
+        r.fault.name = "silence";
+        r.spin = true;
+    }
     r.parent =
         platform::OpenProcessForWait(static_cast<std::uint32_t>(std::strtoul(argv[argc - 2], nullptr, 10)));
     if (r.parent == nullptr) return 3;
