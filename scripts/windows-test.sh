@@ -8,25 +8,35 @@ cd "$(dirname "$0")/.."
 root=$PWD
 win=build/mingw
 
-bash scripts/setup.sh --windows
-cmake --preset mingw >/dev/null
-cmake --build --preset mingw -j6
-cmake --build --preset mingw -j6 --target dll_end_to_end_test win_host
-
-# The Linux side of the comparison: the dev build scripts/test.sh left, or a
-# build of our own when there is none.
-linux=build/dev
-if [[ ! -f $linux/CMakeCache.txt ]]; then
-  linux=build/win
-  cmake -S . -B $linux -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
-fi
-cmake --build $linux -j6 --target velmidi_mox velmidi_synth win_host write_test_songs
-
 passed=0
 failed=0
 failures=()
 pass() { passed=$((passed + 1)); echo "PASS: $1"; }
 fail() { failed=$((failed + 1)); failures+=("$1"); echo "FAIL: $1"; }
+summary() {
+  echo "windows-test: $passed passed, $failed failed"
+  if ((failed)); then
+    printf '  failed: %s\n' "${failures[@]}"
+    exit 1
+  fi
+}
+
+bash scripts/setup.sh --windows
+
+# The Linux side of the comparison: the dev build scripts/test.sh left, or a
+# build of its own when there is none.
+linux=${VELMIDI_LINUX_BUILD:-build/dev}
+if [[ ! -f $linux/CMakeCache.txt ]]; then
+  linux=build/win
+  cmake -S . -B $linux -G Ninja -DCMAKE_BUILD_TYPE=Release >/dev/null
+fi
+if cmake --preset mingw >/dev/null && cmake --build --preset mingw -j6 &&
+   cmake --build $linux -j6 --target velmidi_mox velmidi_synth win_host write_test_songs; then
+  pass "Windows cross-build and the Linux programs for the comparison"
+else
+  fail "build"
+  summary
+fi
 
 # ---- what the binaries export and import ----------------------------------------
 dump=$(x86_64-w64-mingw32-objdump -p $win/bin/velmidi.mox)
@@ -63,6 +73,7 @@ cleanup() {
 }
 trap cleanup EXIT
 # One server for every launch below; it is ended at the end (and by cleanup).
+mkdir -p "$WINEPREFIX"
 wineserver -p
 wineboot -i >/dev/null 2>&1
 
@@ -86,7 +97,7 @@ render() { # render <song> <multiport> <tag>
   timeout 300 wine $win/bin/win_host.exe "$win/bin/velmidi.mox" "$songs/$song.mid" "$songs/$song-$tag-win.wav" \
     --renderer "$(winepath -w "$root/$win/bin/TimidiCP.exe" 2>/dev/null)" --multiport "$mode" \
     >"$scratch/$song-win.log" 2>&1 &&
-    $linux/bin/win_host "$linux/bin/velmidi.mox" "$songs/$song.mid" "$songs/$song-$tag-linux.wav" \
+    VELMIDI_ENGINE=tone $linux/bin/win_host "$linux/bin/velmidi.mox" "$songs/$song.mid" "$songs/$song-$tag-linux.wav" \
       --renderer "$root/$linux/bin/TimidiCP.exe" --multiport "$mode" >"$scratch/$song-linux.log" 2>&1
 }
 for pair in "one_port_reset:0:direct" "three_ports:0:split"; do
@@ -95,7 +106,7 @@ for pair in "one_port_reset:0:direct" "three_ports:0:split"; do
     fail "$song ($tag) did not render: $(cat "$scratch/$song-win.log" "$scratch/$song-linux.log" 2>/dev/null | tr '\n' ' ')"
     continue
   fi
-  pass "$song ($tag) rendered under wine: $(cat "$scratch/$song-win.log")"
+  pass "$song ($tag) rendered under wine: $(grep -a '^rendered' "$scratch/$song-win.log")"
   if cmp -s "$songs/$song-$tag-win.wav" "$songs/$song-$tag-linux.wav"; then
     pass "$song ($tag): Windows and Linux PCM bit-identical"
   else
@@ -105,8 +116,4 @@ done
 
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
-echo "windows-test: $passed passed, $failed failed"
-if ((failed)); then
-  printf '  failed: %s\n' "${failures[@]}"
-  exit 1
-fi
+summary
