@@ -70,7 +70,8 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
         }
         m.timeNow = static_cast<std::int32_t>(ms);
     }
-    if (static_cast<std::uint32_t>(m.timeNow - m.lastNoteOnMs) > kSilenceLimitMs) {
+    if (static_cast<std::uint32_t>(m.timeNow) - static_cast<std::uint32_t>(m.lastNoteOnMs) >
+        kSilenceLimitMs) {
         slot->Destroy();
         return false;
     }

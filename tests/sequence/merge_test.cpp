@@ -1,6 +1,7 @@
 // MergeTracks: order across tracks, ports, the silence cut, the loop start,
 // the trailing trim and the end marker.
 
+#include <climits>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -288,6 +289,36 @@ TEST(MergeTrailingTrim, ASongOfResetsAloneEndsEmpty)
     EXPECT_EQ(s.seq.endTimeMs, 0);
     EXPECT_EQ(s.seq.lastEventTimeMs, 10);
     EXPECT_EQ(s.seq.scannedEvents, 2);
+}
+
+// Where the song clock can no longer be told in 32 bits, the song ends rather
+// than stepping back in time or turning negative.
+TEST(MergeClock, EndsWhereTheClockWouldWrap)
+{
+    // One ms a tick, frozen at 100 ms by tempo 0 after a note at 0; sixteen
+    // deltas of 2^28 - 1 ticks then carry the tick past 2^32, back to 84 ms.
+    Bytes frozen =
+        Concat({MsTempo(), Delta(0), NoteOn(0, 1, 1), Delta(100), Tempo(0), Delta(0), Control(0, 2, 1)});
+    for (int i = 0; i < 16; ++i) frozen = Concat({frozen, Delta(0x0FFFFFFF), Control(0, 3, 1)});
+    MergedSong wrapped(MsSong(0).Track(frozen).Build());
+    ExpectEndMarker(wrapped);
+    EXPECT_EQ(wrapped.seq.eventCount, 2 + 15);
+    EXPECT_EQ(wrapped.seq.endTimeMs, 100);
+
+    // A note every 3 ticks of 16.7 s keeps the song alive for ever; it ends
+    // before its clock passes the signed 32-bit range.
+    Bytes endless = Concat({Delta(0), Tempo(0xFFFFFF), Delta(0), NoteOn(0, 1, 1)});
+    for (int i = 0; i < 43000; ++i) endless.insert(endless.end(), {3, 1, 1});
+    MergedSong longSong(SmfBuilder(0, 1).Track(endless).Build());
+    ExpectEndMarker(longSong);
+    ASSERT_GT(longSong.seq.eventCount, 40000);
+    ASSERT_LT(longSong.seq.eventCount, 43001);
+    std::int32_t previous = 0;
+    for (std::int32_t i = 0; i < longSong.seq.eventCount; ++i) {
+        ASSERT_GE(TimeOf(longSong[i]), previous) << "event " << i;
+        previous = TimeOf(longSong[i]);
+    }
+    EXPECT_GT(std::int64_t{previous} + 50332, std::int64_t{INT32_MAX});  // the next note would not fit
 }
 
 TEST(MergeTracks, NeedsALoadedFile)
