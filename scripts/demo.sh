@@ -1,16 +1,20 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the plug-in, the renderer and the host, and
-# renders the bundled demo song to a WAV file through them.
+# Installs what is missing, builds the plug-in, the renderer and the host
+# (release), and renders the bundled demo song to a WAV file through them,
+# exactly as a user would: velmidi loads velmidi.mox, which starts the renderer.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
 cmake --preset release >/dev/null
-cmake --build --preset release
+cmake --build --preset release --target velmidi velmidi_mox velmidi_synth
 host=build/release/bin/velmidi
-if [[ ! -x "$host" ]]; then
-  echo "demo: the velmidi host program is not built yet; nothing to render." >&2
+song=demo/demo-arrangement.mid
+out=out/demo-arrangement.wav
+if [[ ! -f "$song" ]]; then
+  echo "demo: $song is missing; nothing to render." >&2
   exit 1
 fi
 mkdir -p out
-"$host" render demo/demo-arrangement.mid -o out/demo-arrangement.wav
-echo "demo: wrote $(pwd)/out/demo-arrangement.wav"
+"$host" render "$song" -o "$out"
+echo "demo: wrote $(pwd)/$out"
+echo "demo: to see the song's ports and the path the plug-in takes: $host inspect $song"
