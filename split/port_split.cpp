@@ -39,38 +39,57 @@ renderer::VelmidiSinglePortDecoder* LaunchPort(const OpenContext& context, const
 
 }  // namespace
 
+bool PlanSplit(const OpenContext& context, PortCensus& census, SplitPlan& plan)
+{
+    plan = SplitPlan{};
+    if (!TemporaryFolder(plan.folder, renderer::kPathUnits)) return false;
+    if (!BuildPortLists(context.events, context.eventCount, context.mode, census, plan.created)) return false;
+    SettleSingleModeOffset(context, census);
+    ApplySilenceOffsets(census, context.settings->skipSilence);
+    return true;
+}
+
+void FreeSplitPlan(PortCensus& census, SplitPlan& plan)
+{
+    FreePortLists(census);
+    FreeCreatedEvents(plan.created);
+}
+
+bool WritePortFile(const OpenContext& context, const PortCensus& census, const SplitPlan& plan, int slot,
+                   char16_t* name)
+{
+    name[0] = 0;
+    const PortSlot& port = census.slots[slot];
+    if (port.events == nullptr || port.count == 0) return false;
+    return WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name);
+}
+
 bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files)
 {
     files = PortFiles{};
-    char16_t folder[renderer::kPathUnits];
-    if (!TemporaryFolder(folder, renderer::kPathUnits)) return false;
-    CreatedEvents created;
-    if (!BuildPortLists(context.events, context.eventCount, context.mode, census, created)) return false;
-    SettleSingleModeOffset(context, census);
-    ApplySilenceOffsets(census, context.settings->skipSilence);
-    for (int k = 0; k < kPortCount; ++k) {
-        const PortSlot& slot = census.slots[k];
-        if (slot.events == nullptr || slot.count == 0) continue;
-        files.written[k] =
-            WriteTempPortFile(folder, k, slot.events, slot.count, context.mode == 1, files.names[k]);
-    }
-    FreePortLists(census);
-    FreeCreatedEvents(created);
+    SplitPlan plan;
+    if (!PlanSplit(context, census, plan)) return false;
+    for (int k = 0; k < kPortCount; ++k)
+        files.written[k] = WritePortFile(context, census, plan, k, files.names[k]);
+    FreeSplitPlan(census, plan);
     return true;
 }
 
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
 {
-    PortFiles files;
-    if (!PreparePortFiles(context, census, files)) return nullptr;
+    SplitPlan plan;
+    if (!PlanSplit(context, census, plan)) return nullptr;
     renderer::VelmidiSinglePortDecoder* portDecoders[kPortCount] = {};
     for (int k = 0; k < kPortCount; ++k) {
-        if (!files.written[k]) continue;
-        portDecoders[k] = LaunchPort(context, census, k, files.names[k]);
+        // Each file is written just before its renderer starts, so a renderer
+        // that hangs in its launch leaves no later port's file on disk.
+        char16_t name[renderer::kPathUnits];
+        if (!WritePortFile(context, census, plan, k, name)) continue;
+        portDecoders[k] = LaunchPort(context, census, k, name);
         // A launched decoder deletes its file when it goes; a failed port's goes now.
-        if (portDecoders[k] == nullptr) platform::DeleteFile(files.names[k]);
-        files.written[k] = false;
+        if (portDecoders[k] == nullptr) platform::DeleteFile(name);
     }
+    FreeSplitPlan(census, plan);
     const bool skips = context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote;
     return AssembleDecoders(portDecoders, census.usedPortCount, context.duration,
                             skips ? census.firstNoteMs : 0);

@@ -90,14 +90,27 @@ bool TemporaryFolder(char16_t* folder, std::uint32_t units);
 void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
                         int slot);
 
-// The per-port files of one song, before any renderer is started.
+// The split song before any renderer starts: where its files go, and the
+// events made for other ports (the slot lists live in the census).
+struct SplitPlan {
+    char16_t folder[renderer::kPathUnits] = {};
+    CreatedEvents created;
+};
+// Temporary folder, lists and silence offsets. False (nothing held) when there
+// is no temporary folder or memory runs out.
+bool PlanSplit(const OpenContext& context, PortCensus& census, SplitPlan& plan);
+void FreeSplitPlan(PortCensus& census, SplitPlan& plan);
+// Writes slot's list to a new temporary file named into name (kPathUnits);
+// false, with name empty, when the slot has no list or its file could not be
+// written whole.
+bool WritePortFile(const OpenContext& context, const PortCensus& census, const SplitPlan& plan, int slot,
+                   char16_t* name);
+
+// Every port's file of one song at once, as Open writes them, without the renderers.
 struct PortFiles {
     char16_t names[kPortCount][renderer::kPathUnits] = {};
     bool written[kPortCount] = {};  // a file of ours lies at names[k]
 };
-// Lists, silence offsets and files for every used port; the lists and created
-// events are freed again. A port whose file could not be written whole has no
-// file. False when no file can be made at all (no temporary folder, no memory).
 bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files);
 void DeletePortFiles(PortFiles& files);
 // Writes one port's list under a fresh name; an existing file is never touched.
