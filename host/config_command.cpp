@@ -18,7 +18,7 @@ const char* SourceText(ValueSource source)
         case ValueSource::Stored:
             return "stored";
         case ValueSource::Fallback:
-            return "not stored; found beside velmidi";
+            return "not stored; the renderer that came with velmidi";
         case ValueSource::None:
             break;
     }

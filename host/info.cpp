@@ -34,7 +34,7 @@ const char* SourceNote(ValueSource source)
         case ValueSource::Stored:
             return " (stored)";
         case ValueSource::Fallback:
-            return " (not stored: the renderer found beside velmidi)";
+            return " (not stored: the renderer that came with velmidi)";
         case ValueSource::None:
             break;
     }

@@ -39,11 +39,16 @@ void HostSandbox::WriteText(const std::filesystem::path& path, const std::string
 
 RunResult HostSandbox::Run(const std::string& args) const
 {
+    return RunProgram(VELMIDI_HOST_PROGRAM, args);
+}
+
+RunResult HostSandbox::RunProgram(const std::filesystem::path& program, const std::string& args) const
+{
     const auto out = dir_ / ".stdout", err = dir_ / ".stderr", rc = dir_ / ".status";
     // The shell writes the status to a file: no wait-status decoding needed.
     const std::string command = "cd " + Quote(dir_) + " && XDG_CONFIG_HOME=" + Quote(dir_ / "config") +
-                                " VELMIDI_ENGINE=tone " + Quote(VELMIDI_HOST_PROGRAM) + " " + args + " >" +
-                                Quote(out) + " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(rc);
+                                " VELMIDI_ENGINE=tone " + Quote(program) + " " + args + " >" + Quote(out) +
+                                " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(rc);
     std::system(command.c_str());
     RunResult result;
     result.out = ReadText(out);
@@ -110,6 +115,21 @@ Bytes OneNoteSong()
         .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(480), NoteOn(0, 60, 100), Delta(960),
                 NoteOff(0, 60), Delta(0), EndOfTrack()})
         .Build();
+}
+
+Bytes LoudChordSong()
+{
+    SmfBuilder smf(1, 480);
+    for (std::uint8_t port = 0; port < 4; ++port) {
+        Bytes track = Concat({Delta(0), Port(port)});
+        for (std::uint8_t channel = 0; channel < 4; ++channel) {
+            track = Concat({track, Delta(0), Control(channel, 7, 127)});
+            for (std::uint8_t k = 0; k < 8; ++k)
+                track = Concat({track, Delta(0), NoteOn(channel, 40 + 5 * k + channel, 127)});
+        }
+        smf.Track(Concat({track, Delta(240), NoteOff(0, 40), Delta(0), EndOfTrack()}));
+    }
+    return smf.Build();
 }
 
 Bytes TwoPortSong()

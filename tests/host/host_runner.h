@@ -32,6 +32,8 @@ public:
     void WriteText(const std::filesystem::path& path, const std::string& text) const;
     // velmidi with args (already quoted where needed), run in Dir().
     RunResult Run(const std::string& args) const;
+    // The same for another program, or another copy of velmidi.
+    RunResult RunProgram(const std::filesystem::path& program, const std::string& args) const;
     // Files in folder whose names show a temporary file of the host.
     std::vector<std::string> Leftovers(const std::filesystem::path& folder) const;
 
@@ -56,6 +58,9 @@ Wav ReadWav(const std::filesystem::path& path);
 
 // One port, a GM System On at tick 0, one note from 500 ms to 1500 ms (120 bpm, 480 ticks).
 Bytes OneNoteSong();
+// Four ports of four channels, each holding an eight-note chord at full
+// velocity for 500 ms: their mix goes well past full scale.
+Bytes LoudChordSong();
 // Two tracks on ports 0 and 1 and no reset: a note on port 0 at 0 ms, one on port 1 at 500 ms.
 Bytes TwoPortSong();
 

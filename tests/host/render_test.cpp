@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "host_runner.h"
 
 namespace velmidi::testing {
@@ -144,6 +146,45 @@ TEST(Render, OneRendererForAllPortsTellsSo)
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.out.find("one temporary file holding all 2 ports"), std::string::npos) << run.out;
     EXPECT_EQ(ReadWav(box.Path("two.wav")).subFormat, SF_FORMAT_PCM_16);
+}
+
+TEST(Render, ConversionToIntegerPcmCountsTheClippedSamples)
+{
+    HostSandbox box;
+    box.WriteSong("loud.mid", LoudChordSong());
+    const RunResult native = box.Run("render loud.mid -o native.wav --set MultiportMode=0");
+    ASSERT_EQ(native.exitCode, 0) << native.err;
+    EXPECT_EQ(native.out.find("clipped"), std::string::npos) << native.out;
+    const Wav mix = ReadWav(box.Path("native.wav"));
+    std::int64_t beyond = 0;
+    for (const double s : mix.samples)
+        beyond += std::nearbyint(s * 32768) > 32767 || std::nearbyint(s * 32768) < -32768;
+    ASSERT_GT(beyond, 0) << "the fixture is not loud enough to clip";
+
+    const RunResult pcm = box.Run("render loud.mid -o pcm.wav --set MultiportMode=0 --format pcm16");
+    ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+    EXPECT_NE(pcm.out.find(", " + std::to_string(beyond) + " samples clipped"), std::string::npos) << pcm.out;
+    const Wav clipped = ReadWav(box.Path("pcm.wav"));
+    EXPECT_EQ(clipped.subFormat, SF_FORMAT_PCM_16);
+    EXPECT_EQ(clipped.frames, mix.frames);
+}
+
+TEST(Install, InstalledHostFindsThePlugInAndTheRendererInItsPrefix)
+{
+    HostSandbox box;
+    box.WriteSong("song.mid", OneNoteSong());
+    const RunResult install = box.RunProgram(
+        VELMIDI_CMAKE, "--install " + Quote(VELMIDI_BUILD_DIR) + " --prefix " + Quote(box.Path("prefix")));
+    ASSERT_EQ(install.exitCode, 0) << install.err;
+    for (const char* file :
+         {"bin/velmidi", "lib/velmidi/velmidi.mox", "lib/velmidi/TimidiCP.exe", "lib/velmidi/TimidiS4.exe"})
+        EXPECT_TRUE(std::filesystem::is_regular_file(box.Path("prefix") / file)) << file;
+    const auto host = box.Path("prefix") / "bin" / "velmidi";
+    const RunResult get = box.RunProgram(host, "config get TimidiCPPath");
+    EXPECT_EQ(get.out, (box.Path("prefix") / "lib" / "velmidi" / "TimidiS4.exe").string() + "\n");
+    const RunResult run = box.RunProgram(host, "render song.mid -o out.wav");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    ExpectOnsetAt(ReadWav(box.Path("out.wav")), kOnset);
 }
 
 }  // namespace
