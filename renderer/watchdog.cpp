@@ -15,8 +15,8 @@ constexpr char16_t kPromptTextTail[] =
     u"exe では動作しません。\r\nTimidiS4.exe か TimidiCP.exe をお使い下さい。\r\nTimidiS4.exe "
     u"のバージョンが古い場合は最新版にして下さい。\r\n\r\nプログラムが応答するか終了するとこの表示は自動的に"
     u"消えます。";
-constexpr std::int32_t kNoAnswer = -1;
-constexpr std::uint64_t kSpinMicroseconds = 50;  // the box was closed by us, not answered
+constexpr std::int32_t kNoAnswer = -1;           // the box was closed by us, not answered
+constexpr std::uint64_t kSpinMicroseconds = 50;  // polling before a wait blocks
 
 struct PromptOutcome {
     std::int32_t answer;

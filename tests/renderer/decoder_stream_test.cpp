@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/text16.h"
+#include "platform/test_seam.h"
 #include "renderer_harness.h"
 
 namespace velmidi::renderer {
@@ -40,6 +41,9 @@ long SilenceBreak(const std::vector<std::uint8_t>& bytes, std::size_t count)
 
 class DecoderStream : public ::testing::Test {
 protected:
+    // A renderer that stops answering ends the test instead of hanging it.
+    void SetUp() override { platform::test::SetPromptSeam({true, platform::kIdYes, 0}); }
+
     DecoderPtr Launch(const std::string& fault, std::int32_t skipSilence, std::uint32_t startMs)
     {
         song_ = folder_.WriteFile("song.mid", {0});

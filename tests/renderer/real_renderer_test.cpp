@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/test_seam.h"
 #include "renderer_harness.h"
 #include "support/smf_builder.h"
 
@@ -44,6 +45,8 @@ protected:
     {
         const std::filesystem::path program = testing::RealRenderer("TimidiCP.exe");
         if (program.empty()) GTEST_SKIP() << "no renderer program in this build";
+        // A renderer that stops answering ends the test instead of hanging it.
+        platform::test::SetPromptSeam({true, platform::kIdYes, 0});
         before_ = TakeCensus();
         // The renderer reads its engine choice from beside itself: the tone engine, bit for bit.
         for (const char* name : {"TimidiCP.exe", "TimidiS4.exe"})
