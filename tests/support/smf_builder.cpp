@@ -2,6 +2,7 @@
 
 #include "support/smf_builder.h"
 
+#include <algorithm>
 #include <fstream>
 
 namespace velmidi::testing {
@@ -235,8 +236,8 @@ Bytes WrapRiff(const Bytes& smf, std::string_view form)
 
 Bytes WrapHeader128(const Bytes& smf, std::uint8_t fill)
 {
-    Bytes out(128, fill);
-    Append(out, smf);
+    Bytes out(128 + smf.size(), fill);
+    std::copy(smf.begin(), smf.end(), out.begin() + 128);
     return out;
 }
 
