@@ -2,6 +2,7 @@
 // engine, and the files the split path leaves (or does not leave) behind.
 #include <algorithm>
 #include <cstring>
+#include <regex>
 
 #include "integration/open_fixture.h"
 
@@ -87,7 +88,46 @@ TEST_F(DirectPath, AFailedLaunchLeavesTheHostFileAlone)
     EXPECT_EQ(file->RefCount(), 1);
 }
 
+struct HostFailureCase {
+    const char* name;
+    bool failBuffer;
+    bool failRealName;
+    std::size_t nameLength;  // 0: the song's own path
+};
+
+TEST_F(DirectPath, NoDecoderWhenTheHostCannotGiveTheBytesOrAUsableName)
+{
+    const HostFailureCase cases[] = {
+        {"no bytes", true, false, 0},
+        {"no real file name", false, true, 0},
+        {"a real name longer than a path buffer", false, false, 300},
+    };
+    const Bytes song = SongOf({PortTrack(0, {{0, SysEx(GmSystemOnMessage())}, {10, NoteOn(0, 60, 100)}})});
+    for (const HostFailureCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeFile file(song, c.nameLength == 0 ? (root_ / "songs" / "song.mid").string()
+                                              : std::string(c.nameLength, 'a'));
+        file.FailGetBuffer(c.failBuffer);
+        file.FailGetRealFileName(c.failRealName);
+        mox::IMoxDecoder* decoder = nullptr;
+        EXPECT_EQ(Open(file, &decoder), 0u);
+        EXPECT_EQ(decoder, nullptr);
+        EXPECT_EQ(file.RefCount(), 1);
+        EXPECT_EQ(file.GetRealFileNameCalls(), c.failBuffer ? 0 : 1);
+    }
+}
+
 using SplitPath = OpenFixture;
+
+TEST_F(SplitPath, ASongWithoutEventsGivesNoDecoderAndNoFile)
+{
+    auto file =
+        Song(SongOf({PortTrack(0, {{10, SysEx(GmSystemOnMessage())}})}));  // trimmed away by the merge
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(Open(*file, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    EXPECT_TRUE(TempFiles().empty());
+}
 
 TEST_F(SplitPath, AOnePortSongWithoutResetPlaysOneTemporaryFileThroughItsOwnDecoder)
 {
@@ -129,7 +169,14 @@ TEST_F(SplitPath, SplitModeMixesOneRendererPerPortForTheSongsLength)
         EXPECT_EQ(info.sampleRate, 44100u);
         EXPECT_EQ(info.channels, 2u);
         EXPECT_EQ(+info.duration, std::uint64_t{900u + 100u * (c.ports - 1)} * 10000u);
-        EXPECT_EQ(TempFiles().size(), static_cast<std::size_t>(c.ports));
+        const auto files = TempFiles();
+        EXPECT_EQ(files.size(), static_cast<std::size_t>(c.ports));
+        for (const auto& path : files) {
+            EXPECT_EQ(path.parent_path(), Tmp());
+            EXPECT_TRUE(
+                std::regex_match(path.filename().string(), std::regex("velmidi_[0-9a-f]{16}0[0-7]\\.mid")))
+                << path;
+        }
         const std::vector<double> pcm = RenderAll(decoder, FramesAt(2000));
         EXPECT_EQ(FirstSound(pcm), FirstSound(pcm, FramesAt(300)));
         decoder->Release();
