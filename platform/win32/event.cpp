@@ -21,9 +21,7 @@ Handle CreateManualResetEvent()
 
 Handle OpenEvent(const char16_t* name)
 {
-    if (name == nullptr) {
-        return nullptr;
-    }
+    if (name == nullptr) return nullptr;
     return FromNative(OpenEventW(EVENT_ALL_ACCESS, FALSE, Wide(name)));
 }
 

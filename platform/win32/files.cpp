@@ -23,15 +23,12 @@ std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units)
 
 NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t sizeBytes)
 {
-    if (path == nullptr || (data == nullptr && sizeBytes != 0)) {
-        return NewFileResult::Failed;
-    }
+    if (path == nullptr || (data == nullptr && sizeBytes != 0)) return NewFileResult::Failed;
     HANDLE file = CreateFileW(Wide(path), GENERIC_WRITE, FILE_SHARE_WRITE, nullptr, CREATE_NEW,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
+    if (file == INVALID_HANDLE_VALUE)
         return GetLastError() == ERROR_FILE_EXISTS ? NewFileResult::Exists : NewFileResult::Failed;
-    }
-    // One WriteFile moves at most 4 GiB - 1; larger data goes in pieces.
+    // WriteFile takes a 32-bit count, so larger data goes in pieces.
     const auto* bytes = static_cast<const unsigned char*>(data);
     bool whole = true;
     while (sizeBytes > 0) {

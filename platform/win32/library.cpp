@@ -35,41 +35,29 @@ Library* LoadSharedLibrary(const char* utf8Path)
     }
     MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, utf8Path, -1, path, units);
     HMODULE module = LoadLibraryW(path);
-    if (module == nullptr) {
-        lastError = GetLastError();
-    }
+    if (module == nullptr) lastError = GetLastError();
     std::free(path);
     return reinterpret_cast<Library*>(module);
 }
 
 void* FindSymbol(Library* library, const char* name)
 {
-    if (library == nullptr || name == nullptr) {
-        return nullptr;
-    }
+    if (library == nullptr || name == nullptr) return nullptr;
     FARPROC symbol = GetProcAddress(reinterpret_cast<HMODULE>(library), name);
-    if (symbol == nullptr) {
-        lastError = GetLastError();
-    }
+    if (symbol == nullptr) lastError = GetLastError();
     return reinterpret_cast<void*>(symbol);
 }
 
 void FreeSharedLibrary(Library* library)
 {
-    if (library != nullptr) {
-        FreeLibrary(reinterpret_cast<HMODULE>(library));
-    }
+    if (library != nullptr) FreeLibrary(reinterpret_cast<HMODULE>(library));
 }
 
 void LastLibraryError(char* buffer, std::size_t bytes)
 {
-    if (buffer == nullptr || bytes == 0) {
-        return;
-    }
+    if (buffer == nullptr || bytes == 0) return;
     buffer[0] = 0;
-    if (lastError == 0) {
-        return;
-    }
+    if (lastError == 0) return;
     wchar_t message[256] = {};
     FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, lastError, 0, message,
                    256, nullptr);

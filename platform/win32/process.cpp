@@ -12,6 +12,10 @@ using win32::FromNative;
 using win32::Native;
 using win32::Wide;
 
+// The start-up record the renderer is started with: all zero but its size and
+// the request to start hidden.
+static_assert(sizeof(STARTUPINFOW) == 104);
+
 // The command line is passed exactly as the caller formed it; argv is for
 // systems without one. CreateProcessW may write into its command line, so it
 // gets a copy of its own.
@@ -23,9 +27,7 @@ bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const cha
     if (program == nullptr || commandLine == nullptr) return false;
     const std::size_t units = common::U16Length(commandLine) + 1;
     auto* line = static_cast<char16_t*>(std::malloc(units * sizeof(char16_t)));
-    if (line == nullptr) {
-        return false;
-    }
+    if (line == nullptr) return false;
     std::memcpy(line, commandLine, units * sizeof(char16_t));
 
     STARTUPINFOW startup;
@@ -39,9 +41,7 @@ bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const cha
     const BOOL ok = CreateProcessW(Wide(program), Wide(line), nullptr, nullptr, FALSE, 0, nullptr, nullptr,
                                    &startup, &started);
     std::free(line);
-    if (!ok) {
-        return false;
-    }
+    if (!ok) return false;
     out->process = FromNative(started.hProcess);
     out->thread = FromNative(started.hThread);
     out->processId = started.dwProcessId;

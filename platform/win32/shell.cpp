@@ -11,16 +11,12 @@ using win32::Wide;
 
 void ShellExplore(const char16_t* folder)
 {
-    if (folder != nullptr) {
-        ShellExecuteW(nullptr, L"explore", Wide(folder), nullptr, nullptr, SW_SHOWNORMAL);
-    }
+    if (folder != nullptr) ShellExecuteW(nullptr, L"explore", Wide(folder), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
 void ShellStart(const char16_t* program)
 {
-    if (program != nullptr) {
-        ShellExecuteW(nullptr, nullptr, Wide(program), nullptr, nullptr, SW_SHOW);
-    }
+    if (program != nullptr) ShellExecuteW(nullptr, nullptr, Wide(program), nullptr, nullptr, SW_SHOW);
 }
 
 }  // namespace velmidi::platform

@@ -15,25 +15,19 @@ char16_t PathSeparator()
 // folds case the way the file system does, independent of the user's locale.
 bool PathEqual(const char16_t* a, const char16_t* b)
 {
-    if (a == nullptr || b == nullptr) {
-        return false;
-    }
+    if (a == nullptr || b == nullptr) return false;
     return CompareStringOrdinal(Wide(a), -1, Wide(b), -1, TRUE) == CSTR_EQUAL;
 }
 
 int AnsiToWide(const char* text, char16_t* out, int outUnits)
 {
-    if (text == nullptr || out == nullptr || outUnits <= 0) {
-        return 0;
-    }
+    if (text == nullptr || out == nullptr || outUnits <= 0) return 0;
     return MultiByteToWideChar(CP_ACP, 0, text, -1, Wide(out), outUnits);
 }
 
 int WideToAnsi(const char16_t* text, char* out, int outBytes)
 {
-    if (text == nullptr || out == nullptr || outBytes <= 0) {
-        return 0;
-    }
+    if (text == nullptr || out == nullptr || outBytes <= 0) return 0;
     return WideCharToMultiByte(CP_ACP, 0, Wide(text), -1, out, outBytes, nullptr, nullptr);
 }
 

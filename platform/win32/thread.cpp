@@ -27,16 +27,10 @@ DWORD WINAPI RunThread(LPVOID parameter)
 
 Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadId)
 {
-    if (threadId != nullptr) {
-        *threadId = 0;
-    }
-    if (routine == nullptr) {
-        return nullptr;
-    }
+    if (threadId != nullptr) *threadId = 0;
+    if (routine == nullptr) return nullptr;
     auto* start = static_cast<ThreadStart*>(std::malloc(sizeof(ThreadStart)));
-    if (start == nullptr) {
-        return nullptr;
-    }
+    if (start == nullptr) return nullptr;
     start->routine = routine;
     start->argument = argument;
     DWORD id = 0;
@@ -45,9 +39,7 @@ Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadI
         std::free(start);
         return nullptr;
     }
-    if (threadId != nullptr) {
-        *threadId = id;
-    }
+    if (threadId != nullptr) *threadId = id;
     return FromNative(thread);
 }
 

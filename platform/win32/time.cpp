@@ -26,9 +26,7 @@ std::uint64_t PerfCounter()
     std::uint64_t value = static_cast<std::uint64_t>(now.QuadPart);
     std::uint64_t seen = last.load(std::memory_order_relaxed);
     do {
-        if (value <= seen) {
-            value = seen + 1;
-        }
+        if (value <= seen) value = seen + 1;
     } while (!last.compare_exchange_weak(seen, value, std::memory_order_relaxed));
     return value;
 }

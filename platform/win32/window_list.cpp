@@ -55,9 +55,8 @@ int WindowTitle(Window window, char16_t* buffer, int units)
 
 Handle OpenProcessForQuery(std::uint32_t processId)
 {
-    if (seam::WindowSeamActive()) {
+    if (seam::WindowSeamActive())
         return seam::FakeProcessImage(processId) == nullptr ? nullptr : win32::FakeProcessHandle(processId);
-    }
     return FromNative(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
 }
 
