@@ -142,6 +142,30 @@ bool KeptAtEnd(EventKind kind)
            kind == EventKind::ScDotDisplay;
 }
 
+// The song marks, the trailing trim and the end marker; installs the list.
+void FinishList(SmfSequence& seq, MergeState& m)
+{
+    SeqEvent* list = m.list;
+    std::uint32_t n = m.written;
+    seq.lastEventTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
+    if (m.loopTimeMs != -1 && seq.lastEventTimeMs - m.loopTimeMs < kLoopMinimumMs) {
+        m.loopIndex = -1;
+        m.loopTimeMs = -1;  // the LoopStart event itself stays
+    }
+    // A kept loop keeps everything: the song plays on to its last event.
+    if (m.loopTimeMs == -1) {
+        while (n > 0 && !KeptAtEnd(list[n - 1].kind)) list[--n].Destroy();
+    }
+    seq.endTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
+    seq.events = list;
+    seq.eventCount = static_cast<std::int32_t>(n);
+    seq.loopIndex = m.loopIndex;
+    seq.loopTimeMs = m.loopTimeMs;
+    list[n].Destroy();
+    list[n].timeMs = -1;
+    list[n].kind = EventKind::None;
+}
+
 }  // namespace
 
 bool SmfSequence::MergeTracks()
@@ -184,23 +208,7 @@ bool SmfSequence::MergeTracks()
     tempoCursor = m.tempoCursor;
     lastLookupTick = m.lastLookupTick;
 
-    std::uint32_t n = m.written;
-    lastEventTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
-    if (m.loopTimeMs != -1 && lastEventTimeMs - m.loopTimeMs < kLoopMinimumMs) {
-        m.loopIndex = -1;
-        m.loopTimeMs = -1;  // the LoopStart event itself stays
-    }
-    if (m.loopTimeMs == -1) {
-        while (n > 0 && !KeptAtEnd(list[n - 1].kind)) list[--n].Destroy();
-    }
-    endTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
-    events = list;
-    eventCount = static_cast<std::int32_t>(n);
-    loopIndex = m.loopIndex;
-    loopTimeMs = m.loopTimeMs;
-    list[n].Destroy();
-    list[n].timeMs = -1;
-    list[n].kind = EventKind::None;
+    FinishList(*this, m);
     return true;
 }
 

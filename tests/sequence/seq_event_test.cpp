@@ -19,8 +19,14 @@ Bytes StoredBytes(const SeqEvent& e)
 }
 
 // Packed fields are read by value: a reference to them would be misaligned.
-std::uint32_t Message(const SeqEvent& e) { return e.message; }
-const SysExBlock* Block(const SeqEvent& e) { return e.sysEx; }
+std::uint32_t Message(const SeqEvent& e)
+{
+    return e.message;
+}
+const SysExBlock* Block(const SeqEvent& e)
+{
+    return e.sysEx;
+}
 
 std::uint32_t Pack(std::uint8_t status, std::uint8_t d1, std::uint8_t d2 = 0)
 {
