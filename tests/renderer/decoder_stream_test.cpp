@@ -147,6 +147,19 @@ TEST_F(DecoderStream, SkippedSilenceStartsThePositionAtTheFirstNote)
     EXPECT_EQ(Restarts(decoder->link), 1u);
 }
 
+TEST_F(DecoderStream, SongWithoutASoundingNoteHasNoSilenceAndStartsAtZero)
+{
+    for (std::int32_t skipSilence : {0, 1}) {
+        SCOPED_TRACE(skipSilence);
+        DecoderPtr decoder = Launch("pattern", skipSilence, 0xFFFFFFFFu);
+        ASSERT_NE(decoder, nullptr);
+        EXPECT_EQ(decoder->link.startOffsetMs, 0u);
+        EXPECT_EQ(decoder->link.silenceBytesLeft, 0u);
+        EXPECT_EQ(decoder->link.positionFrames, 0u);
+        decoder->link.songPath[0] = 0;  // the next launch plays the same file
+    }
+}
+
 TEST_F(DecoderStream, BackwardSeekRestartsWithTheSilenceAgain)
 {
     DecoderPtr decoder = Launch("pattern", 0, kFirstNoteMs);
@@ -213,8 +226,8 @@ TEST_F(DecoderStream, TwentyFourBitFramesAreSixBytes)
 TEST_F(DecoderStream, TimidiS4IsStartedWithSlashCAndItsRate)
 {
     // The pattern renderer under the TimidiS4 name: its arguments carry /c.
-    const std::filesystem::path renderer = folder_.Path() / "TimidiS4.exe";
-    std::filesystem::create_symlink(VELMIDI_FAULTY_RENDERER, renderer);
+    const std::filesystem::path renderer =
+        testing::LinkProgram(VELMIDI_FAULTY_RENDERER, folder_.Path() / "TimidiS4.exe");
     song_ = folder_.WriteFile("song.mid", {0});
     DecoderPtr decoder = testing::LaunchDecoder(testing::SettingsFor(renderer, 0, 44100), song_, 0, 96000);
     ASSERT_NE(decoder, nullptr);

@@ -1,7 +1,7 @@
 // A renderer that speaks the renderer protocol with a fault of our choosing,
 // so that the plug-in's side can be shown to survive it. The fault is the
 // program's own file name (the tests link it under that name), optionally
-// followed by "-<number>" as its parameter:
+// followed by "-<number>" as its parameter, and ".exe":
 //
 //   pattern[-24]     blocks of lengths 10000, 0, 4000, 1, 7000 ... whose bytes
 //                    count the stream (byte i = i % 251), Stop after
@@ -11,6 +11,7 @@
 //   exit_at_once     ends before its first answer
 //   hang             answers the start-up and the format, then nothing
 //   answer_late-<ms> as pattern, but the first block answer comes after ms
+//   exit_late-<ms>   ends ms after the first block request, unanswered
 //   linger           as pattern, but never leaves when told to
 //   bad_format       offers neither sample width
 //   not_playing      does not read Play after the format exchange
@@ -85,6 +86,8 @@ Fault FaultOf(const char* programPath)
     std::string name = programPath;
     const std::size_t slash = name.find_last_of("/\\");
     if (slash != std::string::npos) name.erase(0, slash + 1);
+    const std::size_t extension = name.rfind(".exe");
+    if (extension != std::string::npos) name.erase(extension);
     Fault fault;
     const std::size_t dash = name.find('-');
     if (dash != std::string::npos) {
@@ -197,6 +200,10 @@ bool Serve(Renderer& r)
     if (Is(r, "hang")) return Pause(r, platform::kInfinite);
     if (Is(r, "crash") && r.blocks >= r.fault.parameter) std::_Exit(3);
     if (Is(r, "answer_late") && r.blocks == 0 && !Pause(r, r.fault.parameter)) return false;
+    if (Is(r, "exit_late")) {
+        Pause(r, r.fault.parameter);
+        return false;
+    }
     const std::int32_t command = Read(r.block->command);
     if (command == kStop) {
         if (!r.playing && !Is(r, "linger")) return false;  // told to leave

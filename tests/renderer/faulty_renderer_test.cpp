@@ -50,6 +50,7 @@ protected:
 TEST_F(FaultyRenderer, CensusSeesARunningRenderer)
 {
     // The census the other cases compare would catch what a running link holds.
+    if (!testing::CensusAvailable()) GTEST_SKIP() << "no /proc to count from";
     DecoderPtr decoder = Launch("pattern");
     ASSERT_NE(decoder, nullptr);
     const Census running = TakeCensus();

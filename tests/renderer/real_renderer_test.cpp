@@ -50,7 +50,7 @@ protected:
         before_ = TakeCensus();
         // The renderer reads its engine choice from beside itself: the tone engine, bit for bit.
         for (const char* name : {"TimidiCP.exe", "TimidiS4.exe"})
-            std::filesystem::create_symlink(program, folder_.Path() / name);
+            testing::LinkProgram(program, folder_.Path() / name);
         folder_.WriteFile("velmidi-renderer.ini",
                           {'e', 'n', 'g', 'i', 'n', 'e', '=', 't', 'o', 'n', 'e', '\n'});
         song_ = folder_.WriteFile("song.mid", OneNoteSong());

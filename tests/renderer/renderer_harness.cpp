@@ -39,13 +39,18 @@ fs::path TestFolder::WriteFile(const std::string& name, const std::vector<std::u
     return file;
 }
 
+fs::path LinkProgram(const fs::path& program, const fs::path& link)
+{
+    std::error_code error;
+    if (fs::exists(fs::symlink_status(link))) return link;
+    fs::create_symlink(program, link, error);
+    if (error) fs::copy_file(program, link, fs::copy_options::overwrite_existing);
+    return link;
+}
+
 fs::path FaultyRenderer(const TestFolder& folder, const std::string& fault)
 {
-    const fs::path link = folder.Path() / fault;
-    std::error_code error;
-    fs::create_symlink(VELMIDI_FAULTY_RENDERER, link, error);
-    if (error) fs::copy_file(VELMIDI_FAULTY_RENDERER, link, fs::copy_options::overwrite_existing);
-    return link;
+    return LinkProgram(VELMIDI_FAULTY_RENDERER, folder.Path() / (fault + ".exe"));
 }
 
 fs::path RealRenderer(const char* fileName)
@@ -133,6 +138,11 @@ std::uint32_t BlockAnswers(const renderer::RendererLink& link)
 std::uint32_t Restarts(const renderer::RendererLink& link)
 {
     return RendererWord(link, 1);
+}
+
+bool CensusAvailable()
+{
+    return fs::exists("/proc/self/fd");
 }
 
 Census TakeCensus()

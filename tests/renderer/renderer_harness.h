@@ -28,8 +28,10 @@ private:
     std::filesystem::path path_;
 };
 
+// program under another name: a symbolic link, or a copy where there are none.
+std::filesystem::path LinkProgram(const std::filesystem::path& program, const std::filesystem::path& link);
 // The faulty renderer, linked into folder under the name of its fault
-// ("pattern", "crash-3", ...).
+// ("pattern", "crash-3", ...) with ".exe".
 std::filesystem::path FaultyRenderer(const TestFolder& folder, const std::string& fault);
 // The real renderer program under its own name (TimidiCP.exe or TimidiS4.exe);
 // empty when this build has none.
@@ -56,7 +58,9 @@ std::vector<std::uint8_t> RenderBytes(renderer::VelmidiSinglePortDecoder& decode
 std::uint32_t BlockAnswers(const renderer::RendererLink& link);
 std::uint32_t Restarts(const renderer::RendererLink& link);
 
-// What this process holds that a renderer link could leak.
+// What this process holds that a renderer link could leak, read from /proc.
+// Where the system has no /proc every count is 0.
+bool CensusAvailable();
 struct Census {
     std::size_t descriptors;  // entries of /proc/self/fd
     std::size_t children;     // processes whose parent is this one, zombies included

@@ -96,6 +96,18 @@ TEST_F(Watchdog, AnswerWhileThePromptIsUpClosesIt)
     EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 20000u);
 }
 
+TEST_F(Watchdog, RendererEndingWhileThePromptIsUpClosesIt)
+{
+    platform::test::SetPromptSeam({true, platform::kIdNo, 60000});  // nobody answers in time
+    DecoderPtr decoder = Launch("exit_late-7000");
+    ASSERT_NE(decoder, nullptr);
+    std::uint8_t buffer[400];
+    EXPECT_EQ(decoder->Render(buffer, 100), 0u);
+    const platform::test::PromptHistory history = platform::test::GetPromptHistory();
+    EXPECT_EQ(history.shown, 1u);
+    EXPECT_EQ(history.closedFromOutside, 1u);
+}
+
 TEST_F(Watchdog, RendererThatWillNotLeaveIsOfferedForTermination)
 {
     platform::test::SetPromptSeam({true, platform::kIdYes, 0});
