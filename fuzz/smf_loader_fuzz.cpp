@@ -32,7 +32,8 @@ void CheckSysExBlock(const SeqEvent& e)
 {
     const SysExBlock* b = e.sysEx;
     Require(b != nullptr, "SysEx kind without a block");
-    Require(b->data == reinterpret_cast<const std::uint8_t*>(b) + sizeof(SysExBlock), "block data not behind header");
+    Require(b->data == reinterpret_cast<const std::uint8_t*>(b) + sizeof(SysExBlock),
+            "block data not behind header");
     Require(b->length >= 2 && b->data[0] == 0xF0 && b->data[b->length - 1] == 0xF7, "block not F0 ... F7");
     Require(b->bytesRecorded == 0 && b->flags == 0 && b->user == 0 && b->next == 0 && b->offset == 0,
             "block header not zero");
@@ -96,7 +97,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Require(seq.tracks != nullptr && seq.trackCount > 0, "loaded without tracks");
     for (std::int32_t t = 0; t < seq.trackCount; ++t) {
         const auto& c = seq.tracks[t];
-        Require(c.length == 0 || (c.data >= data && c.data + c.length <= data + size), "track outside the file");
+        Require(c.length == 0 || (c.data >= data && c.data + c.length <= data + size),
+                "track outside the file");
     }
     seq.ResetEvents();
     Require(seq.MergeTracks(), "a loaded song does not merge");
