@@ -40,10 +40,19 @@ void LoadAndMerge(benchmark::State& state, std::uint32_t tracks, Timing timing)
     state.counters["file_bytes_per_event"] = static_cast<double>(song.size()) / kSongEvents;
 }
 
-void BM_LoadMergeSingleTrack(benchmark::State& state) { LoadAndMerge(state, 1, Timing::Together); }
-void BM_LoadMerge2000Tracks(benchmark::State& state) { LoadAndMerge(state, 2000, Timing::Together); }
+void BM_LoadMergeSingleTrack(benchmark::State& state)
+{
+    LoadAndMerge(state, 1, Timing::Together);
+}
+void BM_LoadMerge2000Tracks(benchmark::State& state)
+{
+    LoadAndMerge(state, 2000, Timing::Together);
+}
 // Tracks that pause at different ticks: their turns go through the heap.
-void BM_LoadMerge2000TracksStaggered(benchmark::State& state) { LoadAndMerge(state, 2000, Timing::Staggered); }
+void BM_LoadMerge2000TracksStaggered(benchmark::State& state)
+{
+    LoadAndMerge(state, 2000, Timing::Staggered);
+}
 
 BENCHMARK(BM_LoadMergeSingleTrack)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadMerge2000Tracks)->Unit(benchmark::kMillisecond);

@@ -30,10 +30,18 @@ void PutTrack(std::vector<std::uint8_t>& out, std::uint32_t track, std::uint32_t
         std::uint8_t noteOn = static_cast<std::uint8_t>(0x90 | channel);
         std::uint8_t control = static_cast<std::uint8_t>(0xB0 | channel);
         switch (i % 4) {
-            case 0: out.insert(out.end(), {delta, noteOn, key, 100}); break;
-            case 1: out.insert(out.end(), {0, static_cast<std::uint8_t>(key + 4), 100}); break;
-            case 2: out.insert(out.end(), {pace, key, 0}); break;
-            default: out.insert(out.end(), {0, control, 7, 100}); break;
+            case 0:
+                out.insert(out.end(), {delta, noteOn, key, 100});
+                break;
+            case 1:
+                out.insert(out.end(), {0, static_cast<std::uint8_t>(key + 4), 100});
+                break;
+            case 2:
+                out.insert(out.end(), {pace, key, 0});
+                break;
+            default:
+                out.insert(out.end(), {0, control, 7, 100});
+                break;
         }
     }
     out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
