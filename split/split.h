@@ -114,8 +114,11 @@ struct PortFiles {
 bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files);
 void DeletePortFiles(PortFiles& files);
 // Writes one port's list under a fresh name; an existing file is never touched.
+// counter gives the number in each name tried (tests pass their own).
+using CounterSource = std::uint64_t (*)();
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
-                       std::int32_t count, bool writePortChanges, char16_t* name);
+                       std::int32_t count, bool writePortChanges, char16_t* name,
+                       CounterSource counter = platform::PerfCounter);
 
 // Launches one renderer per file and gathers them. Null when none started.
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census);

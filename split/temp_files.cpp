@@ -29,7 +29,7 @@ void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* fol
 }
 
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
-                       std::int32_t count, bool writePortChanges, char16_t* name)
+                       std::int32_t count, bool writePortChanges, char16_t* name, CounterSource counter)
 {
     name[0] = 0;
     SmfByteBuffer buffer;
@@ -42,7 +42,7 @@ bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* con
     platform::NewFileResult result = platform::NewFileResult::Exists;
     for (int attempt = 0; attempt < kTempNameAttempts && result == platform::NewFileResult::Exists;
          ++attempt) {
-        FormatTempFileName(name, renderer::kPathUnits, folder, platform::PerfCounter(), slot);
+        FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot);
         result = platform::WriteNewFile(name, buffer.data, static_cast<std::size_t>(buffer.length));
     }
     SmfBufferFree(buffer);

@@ -4,6 +4,8 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 
@@ -87,6 +89,57 @@ TEST_F(TempFiles, APortFileIsWrittenUnderAFreshNameInTheFolder)
     char16_t second[renderer::kPathUnits];
     ASSERT_TRUE(WriteTempPortFile(folder.c_str(), 2, pointers.data(), list.size(), false, second));
     EXPECT_NE(Narrow(second), Narrow(name));  // the counter moved on
+}
+
+// Counter values 1, 2, 3, ... from the start of each test.
+std::uint64_t nextCounter = 0;
+std::uint64_t CountingUp()
+{
+    return ++nextCounter;
+}
+
+std::string NameFor(std::uint64_t counter, int slot)
+{
+    char16_t name[renderer::kPathUnits];
+    FormatTempFileName(name, renderer::kPathUnits, u"", counter, slot);
+    return Narrow(name + 1);  // without the separator
+}
+
+struct TakenCase {
+    const char* name;
+    int taken;  // names 1..taken exist already
+    bool wantWritten;
+};
+
+TEST_F(TempFiles, ANameThatExistsIsLeftAloneAndTheNextCounterTried)
+{
+    const TakenCase cases[] = {
+        {"two names taken", 2, true},
+        {"every attempt taken", kTempNameAttempts, false},
+    };
+    for (const TakenCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove_all(folder_);
+        std::filesystem::create_directories(folder_);
+        for (int i = 1; i <= c.taken; ++i) ASSERT_TRUE(testing::WriteBytes(folder_ / NameFor(i, 4), {'x'}));
+        testing::EventList list{testing::Note(0, 4)};
+        std::vector<sequence::SeqEvent*> pointers = list.Pointers();
+        char16_t name[renderer::kPathUnits];
+        const std::u16string folder = Wide(folder_.string());
+        nextCounter = 0;
+        EXPECT_EQ(WriteTempPortFile(folder.c_str(), 4, pointers.data(), list.size(), false, name, CountingUp),
+                  c.wantWritten);
+        EXPECT_EQ(nextCounter, static_cast<std::uint64_t>(c.wantWritten ? c.taken + 1 : kTempNameAttempts));
+        if (c.wantWritten) {
+            EXPECT_EQ(Narrow(name), (folder_ / NameFor(c.taken + 1, 4)).string());
+        } else {
+            EXPECT_EQ(name[0], 0);
+        }
+        for (int i = 1; i <= c.taken; ++i) {
+            std::ifstream in(folder_ / NameFor(i, 4), std::ios::binary);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "x") << i;
+        }
+    }
 }
 
 TEST_F(TempFiles, AFileThatCannotBeWrittenLeavesNothingAndNoName)
