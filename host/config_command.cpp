@@ -108,7 +108,7 @@ void ApplyAction(Session& session, const std::string& key)
                             "with 'velmidi config set TimidiCPPath PATH'.");
     const std::u16string section = ToUtf16(kGeneralSection);
     session.Module()->ApplySetting(section.c_str(), ToUtf16(key).c_str(), 0, 0, u"");
-    std::printf("%s: %s (folder %s)\n", key.c_str(), entry.label.c_str(),
+    std::printf("%s (%s): handed to the plug-in, for the folder %s\n", key.c_str(), entry.label.c_str(),
                 renderer.substr(0, slash + 1).c_str());
 }
 

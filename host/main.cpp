@@ -26,8 +26,10 @@ struct RenderArgs {
 
 void AddPluginOption(CLI::App* command, std::filesystem::path& plugin)
 {
-    command->add_option("--plugin", plugin,
-                        "velmidi.mox to load (default: the one beside velmidi, then ../lib/velmidi/)");
+    command
+        ->add_option("--plugin", plugin,
+                     "velmidi.mox to load (default: the one beside velmidi, then ../lib/velmidi/)")
+        ->type_name("PATH");
 }
 
 OutputFormat ParseFormat(const std::string& name)
@@ -71,20 +73,30 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n\n"
         "The WAV is written in the decoder's own format unless --format says otherwise: 16- or\n"
         "24-bit PCM from one renderer, 64-bit float when the song is split into ports and mixed.\n"
-        "Converting to integer PCM clips and counts the clipped samples.");
-    render->add_option("songs", args.songs, "MIDI files (.mid) to render")->required();
-    render->add_option("-o,--output", args.output, "WAV file to write, for one song (default: ./NAME.wav)");
-    render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)");
+        "Converting to integer PCM clips and counts the clipped samples.\n\n"
+        "Exit status: 0 when written; see 'velmidi --help' for the others.");
+    render->add_option("songs", args.songs, "MIDI files (.mid) to render")->required()->type_name("SONG.mid");
+    render->add_option("-o,--output", args.output, "WAV file to write, for one song (default: ./NAME.wav)")
+        ->type_name("OUT.wav");
+    render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)")
+        ->type_name("DIR");
     render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
-        ->check(CLI::PositiveNumber);
+        ->check(CLI::PositiveNumber)
+        ->type_name("N");
     render->add_option("--rate", args.options.sampleRate, "sample rate to ask the plug-in for")
-        ->check(CLI::IsMember({44100, 48000}));
-    render->add_option("--set", args.overrides, "Key=Value: a setting for this run only (not saved)");
+        ->check(CLI::IsMember({44100, 48000}))
+        ->type_name("HZ");
+    render->add_option("--set", args.overrides, "a setting for this run only, not saved (repeatable)")
+        ->type_name("KEY=VALUE");
     render->add_option("--from", args.from, "start the WAV at this song time, in seconds")
-        ->check(CLI::NonNegativeNumber);
-    render->add_option("--to", args.to, "stop at this song time, in seconds")->check(CLI::PositiveNumber);
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("SECONDS");
+    render->add_option("--to", args.to, "stop at this song time, in seconds")
+        ->check(CLI::PositiveNumber)
+        ->type_name("SECONDS");
     render->add_option("--format", args.format, "native (default), pcm16, pcm24 or float (32-bit)")
-        ->check(CLI::IsMember({"native", "pcm16", "pcm24", "float"}));
+        ->check(CLI::IsMember({"native", "pcm16", "pcm24", "float"}))
+        ->type_name("FORMAT");
     AddPluginOption(render, plugin);
     render->callback([&] { run = [&] { return RunRender(args, plugin); }; });
 }
@@ -112,7 +124,7 @@ void DefineConfig(CLI::App& app, std::filesystem::path& plugin, std::string& key
             };
         });
     CLI::App* get = config->add_subcommand("get", "Print the value in force for KEY");
-    get->add_option("key", key, "setting key, e.g. MultiportMode")->required();
+    get->add_option("key", key, "setting key, e.g. MultiportMode")->required()->type_name("KEY");
     get->callback([&, session] {
         run = [&, session] {
             auto s = session();
@@ -122,8 +134,8 @@ void DefineConfig(CLI::App& app, std::filesystem::path& plugin, std::string& key
     });
     CLI::App* set =
         config->add_subcommand("set", "Store VALUE for KEY, after checking it against the plug-in");
-    set->add_option("key", key, "setting key, e.g. SkipSilence")->required();
-    set->add_option("value", value, "new value, e.g. 1")->required();
+    set->add_option("key", key, "setting key, e.g. SkipSilence")->required()->type_name("KEY");
+    set->add_option("value", value, "new value, e.g. 1")->required()->type_name("VALUE");
     set->callback([&, session] {
         run = [&, session] {
             auto s = session();
@@ -144,6 +156,9 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
                   bool& json, std::function<int()>& run)
 {
     CLI::App* info = app.add_subcommand("info", "Describe the plug-in and every setting it offers");
+    info->footer(
+        "Shows the module description and the settings table as a media player would, with\n"
+        "the value of every setting in force. Change them with 'velmidi config set'.");
     AddPluginOption(info, plugin);
     info->callback([&] {
         run = [&] {
@@ -154,9 +169,15 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
     });
 
     CLI::App* apply = app.add_subcommand("apply", "Run one of the plug-in's setting actions");
+    apply->footer(
+        "The actions work on the folder of TimidiCPPath: ExecTimidiS4 and ExecTimidi95 start\n"
+        "that program there (or bring a running one to the front), OpenTimidi95Folder opens\n"
+        "the folder in the file manager.\n\n"
+        "Example:\n  velmidi apply OpenTimidi95Folder");
     apply->add_option("action", key, "ExecTimidiS4, ExecTimidi95 or OpenTimidi95Folder")
         ->required()
-        ->check(CLI::IsMember({"ExecTimidiS4", "ExecTimidi95", "OpenTimidi95Folder"}));
+        ->check(CLI::IsMember({"ExecTimidiS4", "ExecTimidi95", "OpenTimidi95Folder"}))
+        ->type_name("ACTION");
     AddPluginOption(apply, plugin);
     apply->callback([&] {
         run = [&] {
@@ -168,8 +189,14 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
 
     CLI::App* inspect =
         app.add_subcommand("inspect", "Show a song's ports and the path the plug-in will take");
-    inspect->add_option("song", song, "MIDI file (.mid)")->required();
+    inspect->add_option("song", song, "MIDI file (.mid)")->required()->type_name("SONG.mid");
     inspect->add_flag("--json", json, "print one JSON object instead of text");
+    inspect->footer(
+        "Reads the song as the plug-in does: the ports it uses with their event counts and first\n"
+        "notes, whether a reset comes before the first note, whose SysEx it carries, its length\n"
+        "and loop start, and the multi-port mode and path that Open takes with the settings in\n"
+        "force.\n\n"
+        "Examples:\n  velmidi inspect song.mid\n  velmidi inspect song.mid --json");
     AddPluginOption(inspect, plugin);
     inspect->callback([&] {
         run = [&] {
@@ -187,8 +214,6 @@ int Main(int argc, char** argv)
         "the way a media player would, and manages the plug-in's settings.",
         "velmidi"};
     app.require_subcommand(1);
-    app.footer(std::string("Run 'velmidi COMMAND --help' for the options of a command.\n\n") +
-               ExitCodeHelp());
     RenderArgs renderArgs;
     std::filesystem::path plugin, song;
     std::string key, value;
@@ -197,6 +222,21 @@ int Main(int argc, char** argv)
     DefineRender(app, renderArgs, plugin, run);
     DefineConfig(app, plugin, key, value, run);
     DefineOthers(app, plugin, key, song, json, run);
+    // Set last: subcommands made after it would inherit it.
+    app.footer(std::string("Run 'velmidi COMMAND --help' for the options of a command.\n\n") +
+               ExitCodeHelp());
+    app.failure_message([](const CLI::App*, const CLI::Error& e) {
+        return std::string("velmidi: ") + e.what() +
+               "\nRun 'velmidi --help' or 'velmidi COMMAND --help' for how to use it.\n";
+    });
+    if (argc > 1 && argv[1][0] != '-' &&
+        app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
+        std::fprintf(stderr,
+                     "velmidi: there is no command \"%s\"; the commands are render, info, config, apply and "
+                     "inspect (see 'velmidi --help').\n",
+                     argv[1]);
+        return ToInt(ExitCode::Usage);
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -1,6 +1,8 @@
 // Reading the settings table through the module, and checking values against it.
 #include "host/settings_table.h"
 
+#include <algorithm>
+
 #include "host/host_objects.h"
 #include "host/text_utf.h"
 
@@ -93,9 +95,12 @@ std::string CheckSettingValue(const SettingInfo& entry, const std::string& value
             return entry.key + " is on/off: use 1 (on) or 0 (off)";
         case mox::SettingType::Choice: {
             std::string allowed;
+            std::size_t width = 0;
+            for (const auto& choice : entry.choices) width = std::max(width, choice.value.size());
             for (const auto& choice : entry.choices) {
                 if (choice.value == value) return {};
-                allowed += "\n  " + choice.value + "  " + choice.label;
+                allowed +=
+                    "\n  " + choice.value + std::string(width - choice.value.size() + 2, ' ') + choice.label;
             }
             return entry.key + " takes one of these values:" + allowed;
         }

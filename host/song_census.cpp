@@ -39,8 +39,8 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
     sequence::SmfSequence sequence;
     if (!sequence.Load(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
         throw HostError(ExitCode::NotMidi, song.string() +
-                                               " is not a Standard MIDI File (no usable MThd header, bare, "
-                                               "in RIFF or behind 128 bytes); give velmidi a .mid file.");
+                                               " is not a Standard MIDI File; velmidi plays .mid "
+                                               "files of format 0, 1 or 2, also inside RIFF.");
     sequence.ResetEvents();
     if (!sequence.MergeTracks())
         throw HostError(ExitCode::NotMidi, song.string() + ": its tracks cannot be read as MIDI events.");

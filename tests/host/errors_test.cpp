@@ -41,6 +41,7 @@ TEST(Errors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
         {"unknown setting", "render song.mid -o out.wav --set Loud=1", 2, "\"Loud\" is not a setting"},
         {"refused setting", "render song.mid -o out.wav --set SkipSilence=2", 2, "use 1 (on) or 0 (off)"},
         {"no command", "", 2, "subcommand"},
+        {"unknown command", "rendr song.mid", 2, "there is no command \"rendr\""},
     };
     HostSandbox box;
     box.WriteSong("song.mid", OneNoteSong());
