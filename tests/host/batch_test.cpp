@@ -6,7 +6,7 @@
 namespace velmidi::testing {
 namespace {
 
-TEST(Batch, BadSongAmongGoodOnesFailsAloneAndTheStatusSaysSo)
+TEST(HostBatch, BadSongAmongGoodOnesFailsAloneAndTheStatusSaysSo)
 {
     HostSandbox box;
     box.WriteSong("first.mid", OneNoteSong());
@@ -26,7 +26,7 @@ TEST(Batch, BadSongAmongGoodOnesFailsAloneAndTheStatusSaysSo)
     EXPECT_NE(run.out.find("4 songs: 2 written, 2 failed"), std::string::npos) << run.out;
 }
 
-TEST(Batch, AllGoodSongsEndWithSuccess)
+TEST(HostBatch, AllGoodSongsEndWithSuccess)
 {
     HostSandbox box;
     box.WriteSong("a.mid", OneNoteSong());
@@ -38,7 +38,7 @@ TEST(Batch, AllGoodSongsEndWithSuccess)
     EXPECT_NE(run.out.find("2 songs: 2 written, 0 failed"), std::string::npos) << run.out;
 }
 
-TEST(Batch, SongsOfTheSameNameAreNotWrittenOverEachOther)
+TEST(HostBatch, SongsOfTheSameNameAreNotWrittenOverEachOther)
 {
     HostSandbox box;
     std::filesystem::create_directories(box.Path("x"));

@@ -7,7 +7,7 @@
 namespace velmidi::testing {
 namespace {
 
-TEST(Config, SetValuesAreSavedAndReadBack)
+TEST(HostConfig, SetValuesAreSavedAndReadBack)
 {
     HostSandbox box;
     ASSERT_EQ(box.Run("config set SkipSilence 1").exitCode, 0);
@@ -31,7 +31,7 @@ TEST(Config, SetValuesAreSavedAndReadBack)
     EXPECT_TRUE(box.Leftovers(box.SettingsFile().parent_path()).empty());
 }
 
-TEST(Config, UnsetRendererFallsBackToTheOneBesideTheHostWithoutSavingIt)
+TEST(HostConfig, UnsetRendererFallsBackToTheOneBesideTheHostWithoutSavingIt)
 {
     HostSandbox box;
     const RunResult get = box.Run("config get TimidiCPPath");
@@ -40,7 +40,7 @@ TEST(Config, UnsetRendererFallsBackToTheOneBesideTheHostWithoutSavingIt)
     EXPECT_FALSE(std::filesystem::exists(box.SettingsFile()));
 }
 
-TEST(Config, RefusedValuesSayWhatIsAllowedAndChangeNothing)
+TEST(HostConfig, RefusedValuesSayWhatIsAllowedAndChangeNothing)
 {
     struct Case {
         const char* name;
@@ -68,7 +68,7 @@ TEST(Config, RefusedValuesSayWhatIsAllowedAndChangeNothing)
     }
 }
 
-TEST(Config, DamagedFileIsReportedWithItsLineAndNeverOverwritten)
+TEST(HostConfig, DamagedFileIsReportedWithItsLineAndNeverOverwritten)
 {
     struct Case {
         const char* name;
@@ -101,7 +101,7 @@ TEST(Config, DamagedFileIsReportedWithItsLineAndNeverOverwritten)
     }
 }
 
-TEST(Config, OtherSectionsSurviveASet)
+TEST(HostConfig, OtherSectionsSurviveASet)
 {
     HostSandbox box;
     box.WriteText(box.SettingsFile(), "[Player]\nVolume=7\n\n[General]\nSampleRate=48000\n");
@@ -111,7 +111,7 @@ TEST(Config, OtherSectionsSurviveASet)
     EXPECT_NE(file.find("[General]\nSampleRate=48000\nSkipSilence=1\n"), std::string::npos) << file;
 }
 
-TEST(Apply, ActionWithoutARendererFolderSaysWhatToSet)
+TEST(HostApply, ActionWithoutARendererFolderSaysWhatToSet)
 {
     HostSandbox box;
     ASSERT_EQ(box.Run("config set TimidiCPPath TimidiS4.exe").exitCode, 0);  // a bare name: no folder

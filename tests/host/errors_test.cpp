@@ -7,7 +7,7 @@
 namespace velmidi::testing {
 namespace {
 
-TEST(Errors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
+TEST(HostErrors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
 {
     struct Case {
         const char* name;

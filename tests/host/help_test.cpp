@@ -6,7 +6,7 @@
 namespace velmidi::testing {
 namespace {
 
-TEST(Help, EveryCommandExplainsItself)
+TEST(HostHelp, EveryCommandExplainsItself)
 {
     struct Case {
         const char* name;
@@ -33,7 +33,7 @@ TEST(Help, EveryCommandExplainsItself)
     }
 }
 
-TEST(Help, InfoShowsTheModuleAndItsSettingsTable)
+TEST(HostHelp, InfoShowsTheModuleAndItsSettingsTable)
 {
     HostSandbox box;
     const RunResult run = box.Run("info");

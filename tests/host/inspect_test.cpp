@@ -94,7 +94,7 @@ Json ParseOrFail(const std::string& text)
     return json;
 }
 
-TEST(Inspect, JsonGivesTheCensusAndThePathOpenTakes)
+TEST(HostInspect, JsonGivesTheCensusAndThePathOpenTakes)
 {
     HostSandbox box;
     box.WriteSong("two.mid", TwoPortSong());
@@ -120,7 +120,7 @@ TEST(Inspect, JsonGivesTheCensusAndThePathOpenTakes)
     EXPECT_EQ(json["path"].Str(), "one temporary file holding all 2 ports");
 }
 
-TEST(Inspect, PathFollowsTheSongAndTheSettings)
+TEST(HostInspect, PathFollowsTheSongAndTheSettings)
 {
     struct Case {
         const char* name;
@@ -148,7 +148,7 @@ TEST(Inspect, PathFollowsTheSongAndTheSettings)
     }
 }
 
-TEST(Inspect, NotAMidiFileIsRefused)
+TEST(HostInspect, NotAMidiFileIsRefused)
 {
     HostSandbox box;
     box.WriteText(box.Path("x.mid"), "RIFF but not really");

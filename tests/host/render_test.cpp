@@ -25,7 +25,7 @@ void ExpectOnsetAt(const Wav& wav, std::int64_t frame)
     EXPECT_LE(first, frame + 1);
 }
 
-TEST(Render, WritesTheDecodersFormatWithTheFirstNoteInPlace)
+TEST(HostRender, WritesTheDecodersFormatWithTheFirstNoteInPlace)
 {
     HostSandbox box;
     box.WriteSong("song.mid", OneNoteSong());
@@ -47,7 +47,7 @@ TEST(Render, WritesTheDecodersFormatWithTheFirstNoteInPlace)
     EXPECT_TRUE(box.Leftovers(box.Dir()).empty());
 }
 
-TEST(Render, DefaultOutputIsTheSongsNameInTheCurrentFolder)
+TEST(HostRender, DefaultOutputIsTheSongsNameInTheCurrentFolder)
 {
     HostSandbox box;
     std::filesystem::create_directories(box.Path("songs"));
@@ -57,7 +57,7 @@ TEST(Render, DefaultOutputIsTheSongsNameInTheCurrentFolder)
     EXPECT_TRUE(ReadWav(box.Path("tune.wav")).ok);
 }
 
-TEST(Render, AskedRateMovesTheOnset)
+TEST(HostRender, AskedRateMovesTheOnset)
 {
     HostSandbox box;
     box.WriteSong("song.mid", OneNoteSong());
@@ -68,7 +68,7 @@ TEST(Render, AskedRateMovesTheOnset)
     ExpectOnsetAt(wav, 24000);
 }
 
-TEST(Render, FromAndToKeepThatStretchOfSongTime)
+TEST(HostRender, FromAndToKeepThatStretchOfSongTime)
 {
     struct Case {
         const char* name;
@@ -99,7 +99,7 @@ TEST(Render, FromAndToKeepThatStretchOfSongTime)
     }
 }
 
-TEST(Render, SettingForOneRunIsUsedButNotSaved)
+TEST(HostRender, SettingForOneRunIsUsedButNotSaved)
 {
     HostSandbox box;
     box.WriteSong("song.mid", OneNoteSong());
@@ -109,7 +109,7 @@ TEST(Render, SettingForOneRunIsUsedButNotSaved)
     EXPECT_FALSE(std::filesystem::exists(box.SettingsFile()));
 }
 
-TEST(Render, SplitSongIsMixedInFloatAndConvertsOnRequest)
+TEST(HostRender, SplitSongIsMixedInFloatAndConvertsOnRequest)
 {
     struct Case {
         const char* name;
@@ -138,7 +138,7 @@ TEST(Render, SplitSongIsMixedInFloatAndConvertsOnRequest)
     }
 }
 
-TEST(Render, OneRendererForAllPortsTellsSo)
+TEST(HostRender, OneRendererForAllPortsTellsSo)
 {
     HostSandbox box;
     box.WriteSong("two.mid", TwoPortSong());
@@ -148,7 +148,7 @@ TEST(Render, OneRendererForAllPortsTellsSo)
     EXPECT_EQ(ReadWav(box.Path("two.wav")).subFormat, SF_FORMAT_PCM_16);
 }
 
-TEST(Render, ConversionToIntegerPcmCountsTheClippedSamples)
+TEST(HostRender, ConversionToIntegerPcmCountsTheClippedSamples)
 {
     HostSandbox box;
     box.WriteSong("loud.mid", LoudChordSong());
@@ -169,7 +169,7 @@ TEST(Render, ConversionToIntegerPcmCountsTheClippedSamples)
     EXPECT_EQ(clipped.frames, mix.frames);
 }
 
-TEST(Install, InstalledHostFindsThePlugInAndTheRendererInItsPrefix)
+TEST(HostInstall, InstalledHostFindsThePlugInAndTheRendererInItsPrefix)
 {
     HostSandbox box;
     box.WriteSong("song.mid", OneNoteSong());

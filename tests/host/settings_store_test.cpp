@@ -28,7 +28,7 @@ private:
     std::filesystem::path path_;
 };
 
-TEST(IniFile, ParsesSectionsKeysAndValuesTrimmed)
+TEST(HostIniFile, ParsesSectionsKeysAndValuesTrimmed)
 {
     const IniFile file = ParseIni(
         "; comment\n# another\n\n[General]\n  SkipSilence = 1 \r\nTimidiCPPath=/a b/c=d\n"
@@ -43,7 +43,7 @@ TEST(IniFile, ParsesSectionsKeysAndValuesTrimmed)
     EXPECT_EQ(ParseIni(FormatIni(file), "again").sections[0].entries, file.sections[0].entries);
 }
 
-TEST(IniFile, DamageNamesItsLine)
+TEST(HostIniFile, DamageNamesItsLine)
 {
     struct Case {
         const char* name;
@@ -70,7 +70,7 @@ TEST(IniFile, DamageNamesItsLine)
     }
 }
 
-TEST(SettingsStore, OverridesBeatTheFileWhichBeatsFallbacks)
+TEST(HostSettingsStore, OverridesBeatTheFileWhichBeatsFallbacks)
 {
     TempFolder folder;
     const auto path = folder.Path() / "velmidi" / "settings.ini";
@@ -95,7 +95,7 @@ TEST(SettingsStore, OverridesBeatTheFileWhichBeatsFallbacks)
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
 }
 
-TEST(SettingsStore, GetStrCutsToTheBufferAndReportsTheFullLength)
+TEST(HostSettingsStore, GetStrCutsToTheBufferAndReportsTheFullLength)
 {
     TempFolder folder;
     SettingsStore store(folder.Path() / "settings.ini");  // no file yet: an empty store
@@ -111,7 +111,7 @@ TEST(SettingsStore, GetStrCutsToTheBufferAndReportsTheFullLength)
     EXPECT_EQ(buffer[0], u'\0');
 }
 
-TEST(SettingsStore, NumbersThatDoNotParseGiveTheDefault)
+TEST(HostSettingsStore, NumbersThatDoNotParseGiveTheDefault)
 {
     TempFolder folder;
     SettingsStore store(folder.Path() / "settings.ini");
@@ -130,7 +130,7 @@ TEST(SettingsStore, NumbersThatDoNotParseGiveTheDefault)
     EXPECT_EQ(std::vector<std::uint8_t>(back, back + 4), (std::vector<std::uint8_t>{1, 2, 3, 0}));
 }
 
-TEST(TextUtf, RoundTripsAndReplacesBrokenSequences)
+TEST(HostTextUtf, RoundTripsAndReplacesBrokenSequences)
 {
     EXPECT_EQ(ToUtf16("複数ポート \xF0\x9F\x8E\xB5"), u"複数ポート \U0001F3B5");
     EXPECT_EQ(ToUtf8(u"複数ポート \U0001F3B5"), "複数ポート \xF0\x9F\x8E\xB5");
