@@ -20,6 +20,7 @@ constexpr std::int32_t kStop = static_cast<std::int32_t>(RendererCommand::Stop);
 // The link name is checked to be ASCII, so widening it unit by unit is exact.
 void FormatName(char16_t* out, const char16_t* prefix, const std::string& linkName)
 {
+    out[0] = 0;  // the builder appends to what the buffer holds
     common::Text16Builder name(out, renderer::kPathUnits);
     name.Append(prefix);
     for (char c : linkName) name.Append(static_cast<char16_t>(c));

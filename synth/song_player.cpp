@@ -117,6 +117,7 @@ void SongPlayer::Start(SynthEngine* engine, std::uint32_t sampleRate)
     nextEvent_ = 0;
     tailFrames_ = 0;
     lastPeak_ = 0;
+    quietFrames_ = 0;
     finished_ = false;
 }
 
@@ -148,6 +149,7 @@ void SongPlayer::RenderChunk(std::int16_t* out, std::uint32_t frames)
 {
     engine_->Render(out, frames);
     lastPeak_ = Peak(out, 2 * frames);
+    quietFrames_ = lastPeak_ <= kSilencePeak ? quietFrames_ + frames : 0;
     frame_ += frames;
 }
 
@@ -155,6 +157,7 @@ std::uint32_t SongPlayer::Render(std::int16_t* out, std::uint32_t frames)
 {
     std::uint32_t written = 0;
     const std::uint64_t tailLimit = static_cast<std::uint64_t>(kTailMaxMs) * sampleRate_ / 1000;
+    const std::uint64_t quietLimit = static_cast<std::uint64_t>(kQuietEndMs) * sampleRate_ / 1000;
     while (written < frames && Playing()) {
         ApplyDueEvents();
         std::uint32_t n = frames - written;
@@ -163,9 +166,12 @@ std::uint32_t SongPlayer::Render(std::int16_t* out, std::uint32_t frames)
             n = static_cast<std::uint32_t>(
                 std::min<std::uint64_t>(n, EventFrame(e.timeMs, firstNoteMs_, sampleRate_) - frame_));
         } else {
-            // After the last event: play on until no voice sounds and the
-            // last chunk was silent (reverb rings after the voices), or the bound.
-            if ((engine_->ActiveVoices() == 0 && lastPeak_ <= kSilencePeak) || tailFrames_ >= tailLimit) {
+            // After the last event: play on until no voice sounds and the last
+            // chunk was silent (reverb rings after the voices), or until a
+            // stretch of silence (voices fading below hearing), or the bound.
+            const bool silent = lastPeak_ <= kSilencePeak;
+            if ((silent && engine_->ActiveVoices() == 0) || quietFrames_ >= quietLimit ||
+                tailFrames_ >= tailLimit) {
                 finished_ = true;
                 break;
             }

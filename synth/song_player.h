@@ -13,10 +13,11 @@
 
 namespace velmidi::synth {
 
-inline constexpr std::uint32_t kMaxPortBlocks = 16;        // ports beyond 15 share the blocks (port mod 16)
-inline constexpr std::uint32_t kTailMaxMs = 5000;          // longest release tail after the last event
-inline constexpr std::uint32_t kTailChunkFrames = 256;     // the tail is checked for silence this often
-inline constexpr std::int32_t kSilencePeak = 2;            // |sample| at or below this counts as silence
+inline constexpr std::uint32_t kMaxPortBlocks = 16;     // ports beyond 15 share the blocks (port mod 16)
+inline constexpr std::uint32_t kTailMaxMs = 5000;       // longest release tail after the last event
+inline constexpr std::uint32_t kTailChunkFrames = 256;  // the tail is checked for silence this often
+inline constexpr std::int32_t kSilencePeak = 3;    // |sample| at or below this counts as silence (dither)
+inline constexpr std::uint32_t kQuietEndMs = 100;  // this long at silence ends the tail, voices or not
 inline constexpr std::uint32_t kMaxSongBytes = 64u << 20;  // larger files are refused
 
 // Frame of an event at timeMs when output starts at firstNoteMs: events before
@@ -55,10 +56,11 @@ private:
     std::int32_t firstNoteMs_ = -1;
     SynthEngine* engine_ = nullptr;  // not owned; null while stopped
     std::uint32_t sampleRate_ = 44100;
-    std::uint64_t frame_ = 0;       // frames delivered since the first note
-    std::int32_t nextEvent_ = 0;    // index of the first event not yet applied
-    std::uint64_t tailFrames_ = 0;  // frames rendered after the last event
-    std::int32_t lastPeak_ = 0;     // loudest sample of the last chunk rendered
+    std::uint64_t frame_ = 0;        // frames delivered since the first note
+    std::int32_t nextEvent_ = 0;     // index of the first event not yet applied
+    std::uint64_t tailFrames_ = 0;   // frames rendered after the last event
+    std::int32_t lastPeak_ = 0;      // loudest sample of the last chunk rendered
+    std::uint64_t quietFrames_ = 0;  // frames at silence since the last louder chunk
     bool finished_ = false;
 };
 

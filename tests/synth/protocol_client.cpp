@@ -18,6 +18,7 @@ std::atomic<std::uint32_t> counter{0};
 
 void FormatName(char16_t* out, const char16_t* prefix, const std::string& link)
 {
+    out[0] = 0;  // the builder appends to what the buffer holds
     common::Text16Builder name(out, renderer::kPathUnits);
     name.Append(prefix);
     for (char c : link) name.Append(static_cast<char16_t>(c));
