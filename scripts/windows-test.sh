@@ -75,12 +75,15 @@ trap cleanup EXIT
 # One server for every launch below; it is ended at the end (and by cleanup).
 mkdir -p "$WINEPREFIX"
 wineserver -p
-wineboot -i >/dev/null 2>&1
+if ! wineboot -i >/dev/null 2>&1; then
+  fail "wineboot -i: no wine prefix"
+  summary
+fi
 
 # Every test program of the Windows build, one wine launch each.
-for program in $win/tests/*_test.exe; do
+for program in $win/tests/*_test.exe $win/tests/*_tests.exe; do
   name=$(basename "$program" .exe)
-  if timeout 900 wine "$program" --gtest_brief=1 >"$scratch/$name.log" 2>&1; then
+  if timeout 300 wine "$program" --gtest_brief=1 >"$scratch/$name.log" 2>&1; then
     pass "$name under wine ($(grep -Eo '[0-9]+ tests? from [0-9]+ test suites? ran' "$scratch/$name.log" | head -1))"
   else
     fail "$name under wine"
@@ -91,7 +94,10 @@ done
 # ---- the same songs through the DLL, on Windows and on Linux -------------------------
 songs=$scratch/songs
 mkdir -p "$songs"
-$linux/bin/write_test_songs "$songs"
+if ! $linux/bin/write_test_songs "$songs"; then
+  fail "write_test_songs"
+  summary
+fi
 render() { # render <song> <multiport> <tag>
   local song=$1 mode=$2 tag=$3
   timeout 300 wine $win/bin/win_host.exe "$win/bin/velmidi.mox" "$songs/$song.mid" "$songs/$song-$tag-win.wav" \
