@@ -29,7 +29,8 @@ struct RenderResult {
     std::string pathTaken;  // "direct", "split into 3 ports", ...
     std::uint32_t sampleRate = 0;
     SampleFormat format = SampleFormat::Pcm16;
-    std::uint64_t frames = 0;  // frames written
+    std::uint64_t frames = 0;          // frames written
+    std::uint64_t renderedFrames = 0;  // frames pulled from the decoder, dropped ones included
     double wallSeconds = 0;
     std::uint64_t clippedSamples = 0;
     std::string note;  // e.g. why the rate differs from the one asked for

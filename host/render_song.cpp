@@ -129,6 +129,7 @@ struct Span {
 };
 
 struct Pulled {
+    std::uint64_t start;    // song position of the stream's first frame
     std::uint64_t reached;  // song position at the end of the stream or span
     std::uint64_t written;  // frames kept
 };
@@ -162,12 +163,51 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
             progress->Update(static_cast<double>(position) / info.sampleRate,
                              static_cast<double>(position - start) / info.sampleRate);
     }
-    return {position, written};
+    return {start, position, written};
 }
 
 std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
 {
     return static_cast<std::uint64_t>(std::llround(seconds * rate));
+}
+
+struct CheckedSong {
+    std::vector<std::uint8_t> bytes;
+    SongFacts facts;
+    double lengthSeconds;
+};
+
+// Everything that can be refused before a renderer is started.
+CheckedSong CheckSong(Session& session, const std::filesystem::path& song,
+                      const std::filesystem::path& output, const RenderOptions& options)
+{
+    std::error_code error;
+    if (std::filesystem::equivalent(song, output, error))
+        throw HostError(ExitCode::Usage,
+                        "the output " + output.string() + " is the song itself; choose another name.");
+    CheckedSong checked;
+    checked.bytes = ReadSongFile(song);
+    checked.facts = InspectSong(checked.bytes, song, &session.Store());
+    checked.lengthSeconds = checked.facts.endTimeMs / 1000.0;
+    if (options.fromSeconds && *options.fromSeconds >= checked.lengthSeconds)
+        throw HostError(ExitCode::Usage, "--from " + FormatSongTime(*options.fromSeconds) +
+                                             " lies at or past the end of " + song.string() + " (" +
+                                             FormatSongTime(checked.lengthSeconds) + ").");
+    session.CheckedRendererPath();
+    return checked;
+}
+
+// A renderer that dies mid-song looks like an early end: compare with the
+// song's own length, allowing for a renderer that ends on its last note.
+void CheckFullLength(const Pulled& pulled, const Span& span, std::uint32_t rate, double lengthSeconds,
+                     const std::filesystem::path& song)
+{
+    if (pulled.reached >= span.toFrame || pulled.reached + rate >= SecondsToFrames(lengthSeconds, rate))
+        return;
+    throw HostError(ExitCode::RendererFailed, "the renderer stopped at " +
+                                                  FormatSongTime(static_cast<double>(pulled.reached) / rate) +
+                                                  " of " + FormatSongTime(lengthSeconds) + " in " +
+                                                  song.string() + "; nothing was written.");
 }
 
 }  // namespace
@@ -176,54 +216,34 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                         const std::filesystem::path& output, const RenderOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
-    std::error_code error;
-    if (std::filesystem::equivalent(song, output, error))
-        throw HostError(ExitCode::Usage,
-                        "the output " + output.string() + " is the song itself; choose another name.");
-    std::vector<std::uint8_t> bytes = ReadSongFile(song);
-    const SongFacts facts = InspectSong(bytes, song, &session.Store());
-    const double lengthSeconds = facts.endTimeMs / 1000.0;
-    if (options.fromSeconds && *options.fromSeconds >= lengthSeconds)
-        throw HostError(ExitCode::Usage, "--from " + FormatSongTime(*options.fromSeconds) +
-                                             " lies at or past the end of " + song.string() + " (" +
-                                             FormatSongTime(lengthSeconds) + ").");
-    session.CheckedRendererPath();
+    CheckedSong checked = CheckSong(session, song, output, options);
     WavWriter writer(output);
-
-    SongFile file(std::move(bytes), std::filesystem::absolute(song).string());
-    DecoderRef ref{OpenSong(session, file, song, options.sampleRate, facts)};
+    SongFile file(std::move(checked.bytes), std::filesystem::absolute(song).string());
+    DecoderRef ref{OpenSong(session, file, song, options.sampleRate, checked.facts)};
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
     RenderResult result;
     result.output = output;
-    result.pathTaken = PathTaken(info, facts);
+    result.pathTaken = PathTaken(info, checked.facts);
     result.sampleRate = info.sampleRate;
     result.format = ChooseFormat(options.format, info.bitsPerSample);
     if (options.sampleRate != 0 && info.sampleRate != options.sampleRate)
         result.note = "rendered at " + std::to_string(info.sampleRate) +
-                      " Hz: the renderer or the SampleRate "
-                      "setting does not give " +
+                      " Hz; the renderer or the SampleRate " + "setting does not give " +
                       std::to_string(options.sampleRate) + " Hz.";
     // The renderer rings out for at most a few seconds past the last event.
-    const std::uint64_t expectedFrames = SecondsToFrames(lengthSeconds + 10, info.sampleRate);
-    writer.Open(info.sampleRate, info.channels, result.format, expectedFrames);
+    writer.Open(info.sampleRate, info.channels, result.format,
+                SecondsToFrames(checked.lengthSeconds + 10, info.sampleRate));
 
     const Span span{
         options.fromSeconds ? SecondsToFrames(*options.fromSeconds, info.sampleRate) : 0,
         options.toSeconds ? SecondsToFrames(*options.toSeconds, info.sampleRate) : ~std::uint64_t{0}};
     std::optional<ProgressLine> progress;
-    if (options.showProgress) progress.emplace(song.filename().string(), lengthSeconds);
-    const auto [reached, written] =
-        PullAudio(ref.decoder, info, span, writer, progress ? &*progress : nullptr);
+    if (options.showProgress) progress.emplace(song.filename().string(), checked.lengthSeconds);
+    const Pulled pulled = PullAudio(ref.decoder, info, span, writer, progress ? &*progress : nullptr);
     progress.reset();
-    // A renderer that dies mid-song looks like an early end: compare with the
-    // song's own length, allowing for a renderer that ends on its last note.
-    const std::uint64_t songEnd = SecondsToFrames(lengthSeconds, info.sampleRate);
-    if (reached < span.toFrame && reached + info.sampleRate < songEnd)
-        throw HostError(
-            ExitCode::RendererFailed,
-            "the renderer stopped at " + FormatSongTime(static_cast<double>(reached) / info.sampleRate) +
-                " of " + FormatSongTime(lengthSeconds) + " in " + song.string() + "; nothing was written.");
-    result.frames = written;
+    CheckFullLength(pulled, span, info.sampleRate, checked.lengthSeconds, song);
+    result.frames = pulled.written;
+    result.renderedFrames = pulled.reached - pulled.start;
     result.clippedSamples = writer.ClippedSamples();
     writer.Commit();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -233,8 +253,9 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
 std::string Summary(const RenderResult& result)
 {
     const double seconds = static_cast<double>(result.frames) / result.sampleRate;
+    const double rendered = static_cast<double>(result.renderedFrames) / result.sampleRate;
     char speed[32];
-    std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0);
+    std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? rendered / result.wallSeconds : 0.0);
     std::string line = result.pathTaken + ", " + FormatSongTime(seconds) + ", " +
                        std::to_string(result.frames) + " frames, " + std::to_string(result.sampleRate) +
                        " Hz " + SampleFormatName(result.format) + ", " + speed + " real time";
