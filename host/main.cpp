@@ -86,8 +86,9 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render->add_option("--rate", args.options.sampleRate, "sample rate to ask the plug-in for")
         ->check(CLI::IsMember({44100, 48000}))
         ->type_name("HZ");
-    render->add_option("--set", args.overrides, "a setting for this run only, not saved (repeatable)")
-        ->type_name("KEY=VALUE");
+    render->add_option("--set", args.overrides, "a setting for this run only, not saved (repeat for more)")
+        ->type_name("KEY=VALUE")
+        ->allow_extra_args(false);
     render->add_option("--from", args.from, "start the WAV at this song time, in seconds")
         ->check(CLI::NonNegativeNumber)
         ->type_name("SECONDS");

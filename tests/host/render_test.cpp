@@ -103,7 +103,7 @@ TEST(HostRender, SettingForOneRunIsUsedButNotSaved)
 {
     HostSandbox box;
     box.WriteSong("song.mid", OneNoteSong());
-    const RunResult run = box.Run("render song.mid -o out.wav --set SkipSilence=1");
+    const RunResult run = box.Run("render --set SkipSilence=1 song.mid -o out.wav");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     ExpectOnsetAt(ReadWav(box.Path("out.wav")), 0);  // the lead-in is skipped
     EXPECT_FALSE(std::filesystem::exists(box.SettingsFile()));
