@@ -46,6 +46,12 @@ const SettingInfo& Session::Entry(const std::string& key) const
 std::filesystem::path Session::CheckedRendererPath() const
 {
     const auto [value, source] = store_.Lookup(kRendererKey);
+    if (value && value->empty() && source == ValueSource::Stored)
+        throw HostError(ExitCode::NoRenderer,
+                        "TimidiCPPath is stored empty in " + store_.Path().string() +
+                            "; name a renderer with 'velmidi config set TimidiCPPath PATH', "
+                            "or go back to the one that came with velmidi with "
+                            "'velmidi config reset'.");
     if (!value || value->empty())
         throw HostError(ExitCode::NoRenderer,
                         "no renderer is set and none was found beside velmidi; name one with "

@@ -25,6 +25,7 @@ TEST(HostErrors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
          "cannot load the plug-in"},
         {"renderer missing", "render song.mid -o out.wav --set TimidiCPPath=/nonexistent/TimidiS4.exe", 6,
          "/nonexistent/TimidiS4.exe (TimidiCPPath) does not exist"},
+        {"renderer set empty", "render song.mid -o out.wav --set TimidiCPPath=", 6, "no renderer is set"},
         {"renderer not a program", "render song.mid -o out.wav --set TimidiCPPath=text.mid", 6,
          "not a program"},
         {"renderer fails", "render song.mid -o out.wav --set TimidiCPPath=/bin/false", 7,
