@@ -8,6 +8,14 @@
 
 namespace velmidi::sequence::detail {
 
+// Meta events (FF type length data) that the loader and the merge look at.
+inline constexpr std::uint8_t kMetaStatus = 0xFF;
+inline constexpr std::uint8_t kMetaLyric = 0x05;
+inline constexpr std::uint8_t kMetaCuePoint = 0x07;
+inline constexpr std::uint8_t kMetaPort = 0x21;
+inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
+inline constexpr std::uint8_t kMetaSetTempo = 0x51;
+
 inline void FreeOwnedBlock(SeqEvent* event)
 {
     if (OwnsSysEx(event->kind)) std::free(event->sysEx);

@@ -15,8 +15,6 @@ namespace {
 
 constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s after the last note-on ends the song
 constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
-constexpr std::uint8_t kMetaStatus = 0xFF;
-constexpr std::uint8_t kMetaPort = 0x21;
 constexpr std::uint8_t kNoPort = 0xFF;
 
 struct MergeState {
@@ -112,10 +110,10 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
                 pos += detail::ReadVarLenInline(data + pos, &delta, 4);
             }
             tick += delta;
-            if (data[pos] == kMetaStatus) {
+            if (data[pos] == detail::kMetaStatus) {
                 std::uint32_t size = 0;
                 std::uint32_t sizeBytes = detail::ReadVarLenInline(data + pos + 2, &size, 4);
-                if (data[pos + 1] == kMetaPort) port = data[pos + 2 + sizeBytes];
+                if (data[pos + 1] == detail::kMetaPort) port = data[pos + 2 + sizeBytes];
                 pos += 2 + sizeBytes + size;
                 continue;  // meta events never end a turn
             }

@@ -8,13 +8,6 @@
 namespace velmidi::sequence::detail {
 namespace {
 
-constexpr std::uint8_t kMetaStatus = 0xFF;
-constexpr std::uint8_t kMetaSetTempo = 0x51;
-constexpr std::uint8_t kMetaPort = 0x21;
-constexpr std::uint8_t kMetaLyric = 0x05;
-constexpr std::uint8_t kMetaCuePoint = 0x07;
-constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
-
 enum class Step : std::uint8_t { Next, Stop, EndAfter };
 
 struct Scanner {
