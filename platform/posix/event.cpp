@@ -19,11 +19,10 @@ namespace {
 
 constexpr int kFifoOpenFlags = O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOFOLLOW;
 
-bool IsOurs(int fd, bool fifo)
+bool IsOurFifo(int fd)
 {
     struct stat info;
-    if (fstat(fd, &info) != 0 || info.st_uid != geteuid()) return false;
-    return fifo ? S_ISFIFO(info.st_mode) : S_ISREG(info.st_mode);
+    return fstat(fd, &info) == 0 && info.st_uid == geteuid() && S_ISFIFO(info.st_mode);
 }
 
 }  // namespace
@@ -39,7 +38,7 @@ Handle CreateAutoResetEvent(const char16_t* name)
     Handle event = nullptr;
     if (mkfifoat(folder, file, 0600) == 0) {
         int fd = openat(folder, file, kFifoOpenFlags);
-        if (fd >= 0 && IsOurs(fd, true)) {
+        if (fd >= 0 && IsOurFifo(fd)) {
             event = posix::NewObject(ObjectKind::AutoEvent, fd);
         } else {
             posix::CloseFd(fd);
@@ -65,7 +64,7 @@ Handle OpenEvent(const char16_t* name)
     if (folder < 0) return nullptr;
     Handle event = nullptr;
     int fd = openat(folder, file, kFifoOpenFlags);
-    if (fd >= 0 && IsOurs(fd, true)) {
+    if (fd >= 0 && IsOurFifo(fd)) {
         // Unlink the name once opened: a renderer that dies later leaves nothing behind.
         unlinkat(folder, file, 0);
         event = posix::NewObject(ObjectKind::AutoEvent, fd);
