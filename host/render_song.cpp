@@ -102,9 +102,9 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, const std::filesyst
             throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
         throw HostError(ExitCode::RendererFailed,
                         "the plug-in could not open " + song.string() + ": the renderer " +
-                            session.Store().Lookup("TimidiCPPath").first.value_or("") +
-                            " did not start or did not answer. Run it by hand to see why, or choose "
-                            "another with 'velmidi config set TimidiCPPath PATH'.");
+                            session.Store().Lookup(kRendererKey).first.value_or("") +
+                            " did not start or did not answer (its own message, if it gave one, is above); "
+                            "choose another with 'velmidi config set TimidiCPPath PATH'.");
     }
     return decoder;
 }

@@ -78,11 +78,7 @@ std::pair<std::optional<std::string>, ValueSource> SettingsStore::Lookup(const s
 {
     std::lock_guard lock(mutex_);
     if (auto it = overrides_.find(key); it != overrides_.end()) return {it->second, ValueSource::Override};
-    for (const auto& section : file_.sections) {
-        if (section.name != kGeneralSection) continue;
-        for (const auto& [k, v] : section.entries)
-            if (k == key) return {v, ValueSource::Stored};
-    }
+    if (const std::string* stored = StoredValue(kGeneralSection, key)) return {*stored, ValueSource::Stored};
     if (auto it = fallbacks_.find(key); it != fallbacks_.end()) return {it->second, ValueSource::Fallback};
     return {std::nullopt, ValueSource::None};
 }
@@ -100,14 +96,20 @@ std::optional<std::string> SettingsStore::Find(const char16_t* section, const ch
     if (section == nullptr || key == nullptr) return std::nullopt;
     const std::string sectionName = ToUtf8(section);
     if (sectionName == kGeneralSection) return Lookup(ToUtf8(key)).first;
-    std::lock_guard lock(mutex_);
     const std::string keyName = ToUtf8(key);
+    std::lock_guard lock(mutex_);
+    const std::string* stored = StoredValue(sectionName, keyName);
+    return stored != nullptr ? std::optional<std::string>(*stored) : std::nullopt;
+}
+
+const std::string* SettingsStore::StoredValue(const std::string& section, const std::string& key) const
+{
     for (const auto& s : file_.sections) {
-        if (s.name != sectionName) continue;
+        if (s.name != section) continue;
         for (const auto& [k, v] : s.entries)
-            if (k == keyName) return v;
+            if (k == key) return &v;
     }
-    return std::nullopt;
+    return nullptr;
 }
 
 void SettingsStore::Put(const char16_t* section, const char16_t* key, std::string value) noexcept

@@ -60,6 +60,7 @@ public:
 
 private:
     std::optional<std::string> Find(const char16_t* section, const char16_t* key) const;
+    const std::string* StoredValue(const std::string& section, const std::string& key) const;  // mutex_ held
     void Put(const char16_t* section, const char16_t* key, std::string value) noexcept;
 
     std::filesystem::path path_;
