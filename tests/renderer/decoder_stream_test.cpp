@@ -201,14 +201,17 @@ TEST_F(DecoderStream, SongPathTooLongForTheSlotIsCutAndTerminated)
 {
     DecoderPtr decoder = Launch("pattern", 0, 0xFFFFFFFFu);
     ASSERT_NE(decoder, nullptr);
-    std::u16string longPath = u"/" + std::u16string(258, u'x');
+    std::u16string longPath(259, u'x');
+    longPath[0] = u'/';
     common::U16CopyCut(decoder->link.songPath, kPathUnits, longPath.c_str());
     RenderBytes(*decoder, 10);
     ASSERT_EQ(decoder->Seek(0, 0), 0u);
     const char* slot =
         reinterpret_cast<const char*>(decoder->link.sharedBlock) + decoder->link.sharedBlock->nameOffset;
     EXPECT_EQ(slot[kNameSlotBytes - 1], 0);
-    EXPECT_EQ(std::string(slot), "/" + std::string(254, 'x'));
+    std::string cut(255, 'x');
+    cut[0] = '/';
+    EXPECT_EQ(std::string(slot), cut);
     decoder->link.songPath[0] = 0;  // nothing of that name to delete
 }
 

@@ -63,14 +63,20 @@ TEST_F(FaultyRenderer, LaunchFailsAndClosesEverything)
     struct Case {
         const char* name;
         const char* fault;
+        bool exactViewSize;  // needs a view as small as the mapping
     };
     const Case cases[] = {
-        {"exits before answering", "exit_at_once"},         {"offers no usable sample width", "bad_format"},
-        {"is not playing after the format", "not_playing"}, {"makes no mapping", "no_mapping"},
-        {"maps less than the header", "small_view"},
+        {"exits before answering", "exit_at_once", false},
+        {"offers no usable sample width", "bad_format", false},
+        {"is not playing after the format", "not_playing", false},
+        {"makes no mapping", "no_mapping", false},
+        {"maps less than the header", "small_view", true},
     };
+    // Windows maps whole pages, so no view there is smaller than the header.
+    const bool viewsAreExact = platform::PathSeparator() == u'/';
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        if (c.exactViewSize && !viewsAreExact) continue;
         DecoderPtr decoder(new VelmidiSinglePortDecoder());
         const std::filesystem::path renderer = testing::FaultyRenderer(folder_, c.fault);
         EXPECT_EQ(decoder->Launch(testing::SettingsFor(renderer), nullptr, song_.u16string().c_str(), 0), 0u);

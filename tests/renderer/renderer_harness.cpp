@@ -140,14 +140,16 @@ std::uint32_t Restarts(const renderer::RendererLink& link)
     return RendererWord(link, 1);
 }
 
+// Under wine /proc is there too, but it is the emulator's, not this program's.
 bool CensusAvailable()
 {
-    return fs::exists("/proc/self/fd");
+    return platform::PathSeparator() == u'/' && fs::exists("/proc/self/fd");
 }
 
 Census TakeCensus()
 {
     Census census = {};
+    if (!CensusAvailable()) return census;
     census.descriptors = CountEntries("/proc/self/fd", "");
     const unsigned long self = platform::CurrentProcessId();
     std::error_code error;

@@ -59,7 +59,7 @@ std::uint32_t BlockAnswers(const renderer::RendererLink& link);
 std::uint32_t Restarts(const renderer::RendererLink& link);
 
 // What this process holds that a renderer link could leak, read from /proc.
-// Where the system has no /proc every count is 0.
+// Where this program has no /proc of its own (Windows) every count is 0.
 bool CensusAvailable();
 struct Census {
     std::size_t descriptors;  // entries of /proc/self/fd
