@@ -169,6 +169,26 @@ TEST(HostRender, ConversionToIntegerPcmCountsTheClippedSamples)
     EXPECT_EQ(clipped.frames, mix.frames);
 }
 
+TEST(HostRender, ProgressIsDrawnOnATerminalAndClearedBeforeTheSummary)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no 'script' to give a terminal";
+    HostSandbox box;
+    box.WriteSong("song.mid", OneNoteSong());
+    // script runs the host on a pseudo-terminal (inheriting the sandbox's
+    // environment) and copies what it draws.
+    const std::string host = Quote(VELMIDI_HOST_PROGRAM) + " render song.mid -o out.wav";
+    const RunResult run = box.RunProgram("script", "-qec " + Quote(host) + " /dev/null");
+    ASSERT_EQ(run.exitCode, 0) << run.out;
+    const auto bar = run.out.find("\rsong.mid [");
+    const auto cleared = run.out.rfind("\r\x1b[K");
+    const auto summary = run.out.find("song.mid -> out.wav: direct");
+    ASSERT_NE(bar, std::string::npos) << run.out;
+    ASSERT_NE(summary, std::string::npos) << run.out;
+    EXPECT_LT(bar, cleared);
+    EXPECT_LT(cleared, summary);
+}
+
 TEST(HostInstall, InstalledHostFindsThePlugInAndTheRendererInItsPrefix)
 {
     HostSandbox box;
