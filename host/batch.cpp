@@ -40,9 +40,7 @@ void RenderOne(Session& session, const std::filesystem::path& song, const std::f
         const RenderResult result = RenderSong(session, song, output, options);
         Report(totals, "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result), true,
                static_cast<double>(result.frames) / result.sampleRate);
-    } catch (const HostError& e) {
-        Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
-    } catch (const std::exception& e) {
+    } catch (const std::exception& e) {  // HostError, or a failure velmidi did not foresee
         Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
     }
 }
