@@ -2,7 +2,9 @@
 // renderer program (tone engine): the direct path with a backward Seek, the
 // split path mixing three ports, one renderer for all ports, and renderers
 // that cannot serve. It watches the temporary folder for the per-port files,
-// so it must run alone.
+// so it must run alone. The prompt seam cannot reach into the loaded module;
+// headless, a prompt fails to show and counts as No, so a stalled renderer
+// shows as a hang that scripts/windows-test.sh ends with its timeout.
 
 #include <gtest/gtest.h>
 

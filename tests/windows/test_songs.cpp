@@ -1,3 +1,5 @@
+// The Windows stage's songs, from the SMF builder's pieces.
+
 #include "windows/test_songs.h"
 
 namespace velmidi::testing {
