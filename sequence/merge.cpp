@@ -8,7 +8,7 @@
 #include "sequence/event_codec.h"
 #include "sequence/sequence.h"
 #include "sequence/tempo_lookup.h"
-#include "sequence/track_tournament.h"
+#include "sequence/track_queue.h"
 
 namespace velmidi::sequence {
 namespace {
@@ -173,16 +173,14 @@ bool SmfSequence::MergeTracks()
     std::size_t slots = static_cast<std::size_t>(scannedEvents) + 1;
     auto* list = static_cast<SeqEvent*>(std::calloc(slots, sizeof(SeqEvent)));
     std::uint32_t count = static_cast<std::uint32_t>(trackCount);
-    detail::TrackTournament order(count);
-    if (list == nullptr || !order.Ok()) {
+    detail::TrackQueue waiting(count);
+    if (list == nullptr || !waiting.Ok()) {
         std::free(list);
         return false;
     }
-    // A finished track stands at tick FFFFFFFF, where no track is ever chosen.
-    order.Build([this](std::uint32_t i) {
-        const TrackCursor& t = tracks[i];
-        return detail::TrackKey(i == 0 || t.pos < t.length ? t.tick : detail::kSentinelTick, i);
-    });
+    for (std::uint32_t i = 1; i < count; ++i) {
+        if (tracks[i].pos < tracks[i].length) waiting.Place(tracks[i].tick, i);
+    }
 
     MergeState m{};
     m.list = list;
@@ -193,15 +191,20 @@ bool SmfSequence::MergeTracks()
     m.tempoCursor = tempoCursor;
     m.lastLookupTick = lastLookupTick;
     m.timeScale = timeScale;
+    std::uint32_t current = 0;  // track 0 plays the first turn
     for (;;) {
-        std::uint32_t current = detail::KeyIndex(order.Winner());  // track 0 plays the first turn
         TrackCursor& t = tracks[current];
         TurnEnd end = PlayTurn(m, t);
         if (end == TurnEnd::MergeOver) break;
-        std::uint32_t tick = end == TurnEnd::Paused ? t.tick : detail::kSentinelTick;
-        order.ReplayWinner(detail::TrackKey(tick, current));
-        // When only tracks at tick FFFFFFFF are left, the song ends.
-        if (detail::KeyTick(order.Winner()) == detail::kSentinelTick) break;
+        if (end == TurnEnd::Paused) {
+            waiting.Place(t.tick, current);
+        } else {
+            waiting.Drop(current);
+        }
+        std::uint64_t next = 0;
+        // No track is chosen at tick FFFFFFFF: when only such tracks are left, the song ends.
+        if (!waiting.Next(&next) || detail::KeyTick(next) == detail::kSentinelTick) break;
+        current = detail::KeyIndex(next);
     }
     tempoCursor = m.tempoCursor;
     lastLookupTick = m.lastLookupTick;

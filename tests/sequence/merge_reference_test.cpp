@@ -1,4 +1,4 @@
-// The merge picks its next track from a tournament tree. This compares it, event by
+// The merge picks its next track from runs and a winner tree. This compares it, event by
 // event, with a plain merge that walks the list of live tracks on every turn,
 // on random songs of up to thousands of tracks.
 
@@ -192,7 +192,7 @@ void ExpectSameAsReference(const Bytes& smf)
     EXPECT_EQ(fast.seq.lastEventTimeMs, want.lastEventTimeMs);
 }
 
-TEST(MergeReference, TournamentOrderEqualsThePlainWalkOnRandomSongs)
+TEST(MergeReference, QueueOrderEqualsThePlainWalkOnRandomSongs)
 {
     struct Case {
         const char* name;
