@@ -48,7 +48,7 @@ void BM_LoadMerge2000Tracks(benchmark::State& state)
 {
     LoadAndMerge(state, 2000, Timing::Together);
 }
-// Tracks that pause at different ticks: their turns go through the heap.
+// Tracks that pause at different ticks: their turns go through the winner tree.
 void BM_LoadMerge2000TracksStaggered(benchmark::State& state)
 {
     LoadAndMerge(state, 2000, Timing::Staggered);
