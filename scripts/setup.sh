@@ -7,7 +7,7 @@ linux_packages=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
-  libsndfile1-dev libcli11-dev python3
+  libsndfile1-dev libcli11-dev python3 time bc
 )
 windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb)
 

@@ -15,6 +15,7 @@ using sequence::EventKind;
 
 constexpr std::uint32_t kFluidMaxChannels = 256;  // synth.midi-channels' upper bound
 constexpr double kFullMasterVolume = 16383.0;
+constexpr std::uint64_t kFluidBlockFrames = 64;  // FluidSynth's internal block
 
 class FluidEngine final : public SynthEngine {
 public:
@@ -123,6 +124,16 @@ public:
         fluid_synth_system_reset(synth_);
         fluid_synth_set_gain(synth_, static_cast<float>(baseGain_));
         MarkDrumChannels();
+    }
+
+    void AlignTo(std::uint64_t songFrame) override
+    {
+        // FluidSynth starts notes at its next 64-frame block: render the
+        // silent part of a block first, so blocks start where they would
+        // counted from the song's start.
+        std::int16_t discard[2 * kFluidBlockFrames];
+        const auto lead = static_cast<int>(songFrame % kFluidBlockFrames);
+        if (lead != 0) fluid_synth_write_s16(synth_, lead, discard, 0, 2, discard, 1, 2);
     }
 
     std::uint32_t ChannelCount() const override { return channelCount_; }

@@ -87,7 +87,13 @@ int ProtocolServer::Serve(std::string* error)
 {
     const platform::Handle waits[2] = {plugin_, requestEvent_};
     for (;;) {
-        const std::uint32_t ready = platform::WaitAny(waits, 2, platform::kInfinite);
+        // Render ahead while there is room, looking for a request between blocks.
+        const std::uint32_t timeout = CanRenderAhead() ? 0 : platform::kInfinite;
+        const std::uint32_t ready = platform::WaitAny(waits, 2, timeout);
+        if (ready == platform::kWaitTimeout) {
+            RenderAhead();
+            continue;
+        }
         if (ready == 0) return kExitOk;  // the plug-in is gone: nobody is left to play for
         if (ready != 1) {
             *error = "waiting for the plug-in's requests failed";
@@ -111,6 +117,7 @@ ProtocolServer::Step ProtocolServer::HandleRequest()
         case State::Playing:
             if (stop) {
                 player_.Stop();
+                queueCount_ = 0;
                 state_ = State::Stopped;
             } else {
                 DeliverBlock();
@@ -152,18 +159,46 @@ void ProtocolServer::ExchangeFormat()
     state_ = State::Playing;
 }
 
+std::int16_t* ProtocolServer::SlotPcm(std::uint32_t slot) const
+{
+    return reinterpret_cast<std::int16_t*>(static_cast<std::uint8_t*>(view_) + kPcmOffset +
+                                           slot * kBlockBytes);
+}
+
+bool ProtocolServer::CanRenderAhead() const
+{
+    return state_ == State::Playing && player_.Playing() && queueCount_ < kPcmSlots - 1;
+}
+
+void ProtocolServer::RenderAhead()
+{
+    if (!CanRenderAhead()) return;
+    const std::uint32_t slot = (queueHead_ + queueCount_) % kPcmSlots;
+    const std::uint32_t frames = player_.Render(SlotPcm(slot), kBlockFrames);
+    queue_[slot] = QueuedBlock{frames, !player_.Playing()};
+    ++queueCount_;
+}
+
 void ProtocolServer::DeliverBlock()
 {
-    auto* pcm = reinterpret_cast<std::int16_t*>(static_cast<std::uint8_t*>(view_) + kPcmOffset);
-    const std::uint32_t frames = player_.Render(pcm, kBlockFrames);
-    block_->dataOffset = kPcmOffset;
-    block_->dataLength = frames * kBytesPerFrame;
-    if (!player_.Playing()) EndSong();
+    if (queueCount_ == 0) RenderAhead();
+    if (queueCount_ == 0) {  // nothing more to play
+        block_->dataLength = 0;
+        EndSong();
+        return;
+    }
+    const std::uint32_t slot = queueHead_;
+    block_->dataOffset = kPcmOffset + slot * kBlockBytes;
+    block_->dataLength = queue_[slot].frames * kBytesPerFrame;
+    queueHead_ = (slot + 1) % kPcmSlots;
+    --queueCount_;
+    if (queue_[slot].ends) EndSong();
 }
 
 void ProtocolServer::EndSong()
 {
     player_.Stop();
+    queueCount_ = 0;
     block_->command = kStop;
     state_ = State::Ended;
 }

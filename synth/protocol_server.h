@@ -16,14 +16,19 @@
 
 namespace velmidi::synth {
 
-// Shared memory layout: the SharedBlock header, the file-name slot, then one
-// PCM block of 4096 frames of 16-bit stereo (about 93 ms at 44100 Hz: short
-// enough for a quick Seek, long enough that a request costs little).
+// Shared memory layout: the SharedBlock header, the file-name slot, then
+// eight PCM slots of one block each: 4096 frames of 16-bit stereo (about
+// 93 ms at 44100 Hz: short enough for a quick Seek, long enough that a
+// request costs little). The renderer fills slots ahead of the requests
+// while the plug-in works, never touching the slot it last handed out, so
+// the renderers of a split song all work at once instead of in turn.
 inline constexpr std::uint32_t kNameSlotOffset = sizeof(renderer::SharedBlock);
 inline constexpr std::uint32_t kPcmOffset = kNameSlotOffset + renderer::kNameSlotBytes;
 inline constexpr std::uint32_t kBlockFrames = 4096;
 inline constexpr std::uint32_t kBytesPerFrame = 4;
-inline constexpr std::uint32_t kMappingBytes = kPcmOffset + kBlockFrames * kBytesPerFrame;
+inline constexpr std::uint32_t kBlockBytes = kBlockFrames * kBytesPerFrame;
+inline constexpr std::uint32_t kPcmSlots = 8;
+inline constexpr std::uint32_t kMappingBytes = kPcmOffset + kPcmSlots * kBlockBytes;
 static_assert(kNameSlotOffset == 32 && kPcmOffset == 288);
 
 // Makes an engine for a rate and a channel count (a multiple of 16); never null.
@@ -55,6 +60,9 @@ private:
     Step HandleRequest();
     void ExchangeFormat();
     void DeliverBlock();
+    bool CanRenderAhead() const;
+    void RenderAhead();  // one more block into the queue
+    std::int16_t* SlotPcm(std::uint32_t slot) const;
     void Restart();
     void EnsureEngine(std::uint32_t channels);
     void EndSong();
@@ -74,6 +82,15 @@ private:
     void* view_ = nullptr;
     std::size_t viewBytes_ = 0;
     renderer::SharedBlock* block_ = nullptr;  // the start of view_
+    // Blocks rendered ahead, in slots queueHead_, queueHead_ + 1, ... (mod
+    // kPcmSlots); the slot before queueHead_ is the plug-in's.
+    struct QueuedBlock {
+        std::uint32_t frames;
+        bool ends;  // the song's last block
+    };
+    QueuedBlock queue_[kPcmSlots] = {};
+    std::uint32_t queueHead_ = 0;
+    std::uint32_t queueCount_ = 0;
 };
 
 }  // namespace velmidi::synth

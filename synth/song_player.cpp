@@ -111,8 +111,11 @@ std::uint32_t SongPlayer::ChannelsNeeded() const
 void SongPlayer::Start(SynthEngine* engine, std::uint32_t sampleRate)
 {
     engine_ = song_ ? engine : nullptr;
-    if (engine_) engine_->Reset();
     sampleRate_ = sampleRate;
+    if (engine_) {
+        engine_->Reset();
+        engine_->AlignTo(firstNoteMs_ < 0 ? 0 : EventFrame(firstNoteMs_, 0, sampleRate_));
+    }
     frame_ = 0;
     nextEvent_ = 0;
     tailFrames_ = 0;

@@ -27,6 +27,11 @@ public:
     // Silences everything and puts every channel back to its power-on state,
     // so a restarted song sounds as it did the first time.
     virtual void Reset() = 0;
+    // The next frame rendered is frame songFrame of the whole song (output
+    // starts at the first note). An engine that works in fixed blocks lines
+    // its blocks up with the song's own frame grid, so that notes fall where
+    // they would had the song been rendered from its very start.
+    virtual void AlignTo(std::uint64_t songFrame) { (void)songFrame; }
     virtual std::uint32_t ChannelCount() const = 0;
     virtual const char* Name() const = 0;
 };

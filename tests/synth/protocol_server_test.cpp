@@ -98,12 +98,18 @@ TEST(ProtocolServer, PlaysTheSongFromItsFirstNoteAndLeavesOnShutDown)
     EXPECT_EQ(block.formatFlags, renderer::kFormat16Bit);
 
     ASSERT_EQ(s.client.Exchange(), ProtocolClient::kAnswered);
-    EXPECT_EQ(block.dataOffset, kPcmOffset);
-    EXPECT_EQ(block.dataLength, kBlockFrames * kBytesPerFrame);
-    std::vector<std::int16_t> pcm(
-        reinterpret_cast<std::int16_t*>(s.client.View() + kPcmOffset),
-        reinterpret_cast<std::int16_t*>(s.client.View() + kPcmOffset) + 2 * kBlockFrames);
+    const std::uint32_t firstSlot = block.dataOffset;
+    EXPECT_TRUE(firstSlot == kPcmOffset || firstSlot == kPcmOffset + kBlockBytes) << firstSlot;
+    EXPECT_EQ(block.dataLength, kBlockBytes);
+    const auto* samples = reinterpret_cast<const std::int16_t*>(s.client.View() + block.dataOffset);
+    std::vector<std::int16_t> pcm(samples, samples + 2 * kBlockFrames);
     EXPECT_GT(Peak(pcm, 0, 2 * 64), 0);  // no leading silence: the note starts the output
+    // The next block comes in the other slot, so the one just handed out is
+    // never written while the plug-in copies it.
+    ASSERT_EQ(s.client.Exchange(), ProtocolClient::kAnswered);
+    EXPECT_NE(block.dataOffset, firstSlot);
+    samples = reinterpret_cast<const std::int16_t*>(s.client.View() + block.dataOffset);
+    pcm.insert(pcm.end(), samples, samples + block.dataLength / 2);
     const std::vector<std::int16_t> rest = s.client.PullSong();
     EXPECT_EQ(block.command, kStop);
     pcm.insert(pcm.end(), rest.begin(), rest.end());
