@@ -145,6 +145,7 @@ void SongPlayer::ApplyDueEvents()
         if (EventFrame(e.timeMs, firstNoteMs_, sampleRate_) > frame_) break;
         ApplyEvent(e);
         ++nextEvent_;
+        quietFrames_ = 0;  // silence counts from the last event on
     }
 }
 

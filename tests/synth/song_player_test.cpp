@@ -199,6 +199,17 @@ TEST(SongPlayer, AHeldNoteEndsTheSongAfterTheLongestTail)
     EXPECT_EQ(total, 44100u + kTailMaxMs * 44100u / 1000u);
 }
 
+TEST(SongPlayer, AFinalNoteAfterAPauseStillSounds)
+{
+    const Bytes smf = OneTrackSong(
+        {Delta(0), NoteOn(0, 60, 100), Delta(100), NoteOff(0, 60), Delta(1000), NoteOn(0, 62, 100)});
+    SongPlayer player(RendererKind::TimidiCP);
+    Load(player, smf);
+    RecordingEngine engine;
+    player.Start(&engine, 44100);
+    EXPECT_EQ(PlayToEnd(player, 4096), 48510u + kTailMaxMs * 44100u / 1000u);
+}
+
 TEST(SongPlayer, ASongWithoutNotesPlaysFromItsStartAndEndsAtItsLastEvent)
 {
     const Bytes smf = OneTrackSong({Delta(250), Program(0, 1), Delta(250), Control(0, 7, 100)});
