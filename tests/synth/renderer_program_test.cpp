@@ -51,6 +51,31 @@ TEST(RendererProgram, ServesASongAndExitsAfterShutDown)
     EXPECT_TRUE(client.ShutDown());
 }
 
+// One whole session with the renderer configured by iniText; the PCM.
+std::vector<std::int16_t> RenderWithConfig(const std::string& iniText)
+{
+    ScratchFolder folder;
+    folder.WriteText("velmidi-renderer.ini", iniText);
+    const auto exe = LinkRenderer(folder, "TimidiS4.exe");
+    const auto song = folder.Write("song.mid", TwoSecondSong());
+    ProtocolClient client(UniqueLinkName());
+    if (!client.Spawn(exe, S4Arguments(exe, song, platform::CurrentProcessId(), client.LinkName())))
+        return {};
+    if (client.AwaitAnswer() != ProtocolClient::kAnswered || !client.Connect()) return {};
+    if (client.ExchangeFormat(44100) != ProtocolClient::kAnswered) return {};
+    std::vector<std::int16_t> pcm = client.PullSong();
+    EXPECT_TRUE(client.ShutDown());
+    return pcm;
+}
+
+TEST(RendererProgram, AMissingSoundFontFallsBackToTheToneEngine)
+{
+    const std::vector<std::int16_t> tone = RenderWithConfig("engine=tone\n");
+    ASSERT_GT(tone.size(), 44100u);
+    EXPECT_EQ(RenderWithConfig("soundfont=/nonexistent/velmidi/none.sf2\n"), tone);
+    EXPECT_EQ(RenderWithConfig("soundfont=none\n"), tone);
+}
+
 TEST(RendererProgram, LeavesWhenThePluginProcessEnds)
 {
     ScratchFolder folder;
