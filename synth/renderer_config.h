@@ -6,7 +6,9 @@
 //   VELMIDI_SOUNDFONT=PATH                   ini: soundfont=PATH (none = tone engine)
 //                                            ini: dynamic-sample-loading=1|0
 // auto (the default) plays with FluidSynth when the SoundFont loads and with
-// the built-in tone engine otherwise. The plug-in reads none of this.
+// the built-in tone engine otherwise; fluidsynth does the same, and is there
+// to undo a file's engine=tone from the environment. tone (or soundfont=none)
+// is the deterministic engine the tests use. The plug-in reads none of this.
 
 #include <cstdint>
 #include <string>
