@@ -34,8 +34,9 @@ std::uint32_t ChooseSampleRate(RendererKind kind, std::uint32_t asked)
     return 44100;
 }
 
-ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory)
-    : commandLine_(commandLine), player_(player), factory_(std::move(factory))
+ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory,
+                               std::uint32_t formatWaitMs)
+    : commandLine_(commandLine), player_(player), factory_(std::move(factory)), formatWaitMs_(formatWaitMs)
 {
 }
 
@@ -88,8 +89,15 @@ int ProtocolServer::Serve(std::string* error)
     const platform::Handle waits[2] = {plugin_, requestEvent_};
     for (;;) {
         // Render ahead while there is room, looking for a request between blocks.
-        const std::uint32_t timeout = CanRenderAhead() ? 0 : platform::kInfinite;
+        const bool awaitingFormat = state_ == State::AwaitFormat;
+        const std::uint32_t timeout = CanRenderAhead() ? 0
+                                      : awaitingFormat ? formatWaitMs_
+                                                       : platform::kInfinite;
         const std::uint32_t ready = platform::WaitAny(waits, 2, timeout);
+        if (ready == platform::kWaitTimeout && awaitingFormat) {
+            *error = "the plug-in asked for no format within " + std::to_string(formatWaitMs_) + " ms";
+            return kExitLink;
+        }
         if (ready == platform::kWaitTimeout) {
             RenderAhead();
             continue;

@@ -39,9 +39,15 @@ using EngineFactory =
 // TimidiS4 44100 or 48000 (anything else gives 44100).
 std::uint32_t ChooseSampleRate(renderer::RendererKind kind, std::uint32_t asked);
 
+// The plug-in asks for the format right after the start-up answer. A plug-in
+// that never does has failed its launch and now waits for this process to
+// end, so the renderer leaves rather than wait for it forever.
+inline constexpr std::uint32_t kFormatWaitMs = 30000;
+
 class ProtocolServer {
 public:
-    ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory);
+    ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory,
+                   std::uint32_t formatWaitMs = kFormatWaitMs);
     ~ProtocolServer();
     ProtocolServer(const ProtocolServer&) = delete;
     ProtocolServer& operator=(const ProtocolServer&) = delete;
@@ -70,6 +76,7 @@ private:
     CommandLine commandLine_;
     SongPlayer& player_;
     EngineFactory factory_;
+    std::uint32_t formatWaitMs_;
     std::unique_ptr<SynthEngine> engine_;
     std::uint32_t sampleRate_ = 44100;
     State state_ = State::AwaitFormat;

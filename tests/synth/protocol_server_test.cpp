@@ -43,15 +43,18 @@ int Peak(const std::vector<std::int16_t>& pcm, std::size_t from, std::size_t cou
 // A server on its own thread, as the program runs it.
 class ServerThread {
 public:
-    ServerThread(RendererKind kind, const std::string& midiPath, const std::string& link) : player_(kind)
+    ServerThread(RendererKind kind, const std::string& midiPath, const std::string& link,
+                 std::uint32_t formatWaitMs = kFormatWaitMs)
+        : player_(kind)
     {
         commandLine_ = CommandLine{kind, midiPath, platform::CurrentProcessId(), link};
         std::string error;
         loaded_ = player_.LoadFile(midiPath, &error);
-        thread_ = std::thread([this] {
-            ProtocolServer server(commandLine_, player_, [](std::uint32_t rate, std::uint32_t channels) {
+        thread_ = std::thread([this, formatWaitMs] {
+            auto tone = [](std::uint32_t rate, std::uint32_t channels) {
                 return std::unique_ptr<SynthEngine>(new ToneEngine(rate, channels));
-            });
+            };
+            ProtocolServer server(commandLine_, player_, tone, formatWaitMs);
             std::string error;
             result_ = server.Open(&error);
             if (result_ == kExitOk) result_ = server.Serve(&error);
@@ -208,6 +211,18 @@ TEST(ProtocolServer, ShutDownBeforeTheFormatExchangeLeaves)
     ASSERT_TRUE(s.client.Connect());
     s.client.ShutDown();
     EXPECT_EQ(s.server.Join(), kExitOk);
+}
+
+TEST(ProtocolServer, LeavesWhenThePluginNeverAsksForTheFormat)
+{
+    // A plug-in whose launch failed after the start-up answer waits for the
+    // renderer to end; the renderer must not wait for it in turn.
+    ScratchFolder folder;
+    ProtocolClient client(UniqueLinkName());
+    ServerThread server(RendererKind::TimidiCP, folder.Write("song.mid", ShortSong(60)).string(),
+                        client.LinkName(), 50);
+    ASSERT_EQ(client.AwaitAnswer(), ProtocolClient::kAnswered);
+    EXPECT_EQ(server.Join(), kExitLink);
 }
 
 }  // namespace
