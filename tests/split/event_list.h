@@ -10,22 +10,22 @@
 
 namespace velmidi::testing {
 
-struct EventSpec {
+struct EventRow {
     std::int32_t timeMs;
     std::uint8_t port;
     std::vector<std::uint8_t> bytes;  // a short message, or a whole SysEx starting F0
 };
 
-inline EventSpec Note(std::int32_t timeMs, std::uint8_t port, std::uint8_t key = 60,
+inline EventRow Note(std::int32_t timeMs, std::uint8_t port, std::uint8_t key = 60,
                       std::uint8_t velocity = 100, std::uint8_t channel = 0)
 {
     return {timeMs, port, {static_cast<std::uint8_t>(0x90 | channel), key, velocity}};
 }
-inline EventSpec Short(std::int32_t timeMs, std::uint8_t port, std::vector<std::uint8_t> bytes)
+inline EventRow Short(std::int32_t timeMs, std::uint8_t port, std::vector<std::uint8_t> bytes)
 {
     return {timeMs, port, std::move(bytes)};
 }
-inline EventSpec Sys(std::int32_t timeMs, std::uint8_t port, std::vector<std::uint8_t> message)
+inline EventRow Sys(std::int32_t timeMs, std::uint8_t port, std::vector<std::uint8_t> message)
 {
     return {timeMs, port, std::move(message)};
 }
@@ -41,9 +41,9 @@ inline const std::vector<std::uint8_t> kMasterVolume = {0xF0, 0x7F, 0x7F, 0x04, 
 class EventList {
 public:
     EventList() = default;
-    EventList(std::initializer_list<EventSpec> specs)
+    EventList(std::initializer_list<EventRow> rows)
     {
-        for (const EventSpec& spec : specs) Add(spec);
+        for (const EventRow& row : rows) Add(row);
     }
     ~EventList()
     {
@@ -52,19 +52,19 @@ public:
     EventList(const EventList&) = delete;
     EventList& operator=(const EventList&) = delete;
 
-    void Add(const EventSpec& spec)
+    void Add(const EventRow& row)
     {
         sequence::SeqEvent event{};
-        if (!spec.bytes.empty() && spec.bytes[0] == 0xF0) {
-            event.SetSysEx(spec.bytes.data(), static_cast<std::uint32_t>(spec.bytes.size()), false);
+        if (!row.bytes.empty() && row.bytes[0] == 0xF0) {
+            event.SetSysEx(row.bytes.data(), static_cast<std::uint32_t>(row.bytes.size()), false);
         } else {
             std::uint32_t packed = 0;
-            for (std::size_t i = 0; i < spec.bytes.size() && i < 3; ++i)
-                packed |= std::uint32_t{spec.bytes[i]} << (8 * i);
+            for (std::size_t i = 0; i < row.bytes.size() && i < 3; ++i)
+                packed |= std::uint32_t{row.bytes[i]} << (8 * i);
             event.SetShortMessage(packed);
         }
-        event.timeMs = spec.timeMs;
-        event.port = spec.port;
+        event.timeMs = row.timeMs;
+        event.port = row.port;
         events_.push_back(event);  // the 14 bytes carry the block's ownership
     }
 

@@ -8,7 +8,7 @@ namespace velmidi::split {
 namespace {
 
 using testing::EventList;
-using testing::EventSpec;
+using testing::EventRow;
 using testing::Note;
 using testing::Short;
 using testing::Sys;
@@ -24,7 +24,7 @@ struct Want {
 
 struct Case {
     const char* name;
-    std::vector<EventSpec> events;
+    std::vector<EventRow> events;
     std::int32_t mode;
     Want want;
 };
@@ -100,7 +100,7 @@ TEST(PortCensus, CountsPortsNotesResetsAndMaker)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EventList list{};
-        for (const EventSpec& spec : c.events) list.Add(spec);
+        for (const EventRow& row : c.events) list.Add(row);
         const PortCensus census = TakePortCensus(list.data(), list.size(), c.mode);
         EXPECT_EQ(census.firstNoteMs, c.want.firstNoteMs);
         EXPECT_EQ(census.firstNotePort, c.want.firstNotePort);
