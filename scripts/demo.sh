@@ -15,6 +15,12 @@ if [[ ! -f "$song" ]]; then
   exit 1
 fi
 mkdir -p out
+# TimidiS4 plays every port itself: the song goes straight to one renderer.
 "$host" render "$song" -o "$out"
 echo "demo: wrote $(pwd)/$out"
+# TimidiCP knows one port only: the plug-in splits the song, one renderer per
+# port, and mixes them.
+split_out=out/demo-arrangement-split.wav
+"$host" render "$song" -o "$split_out" --set "TimidiCPPath=$(pwd)/build/release/bin/TimidiCP.exe"
+echo "demo: wrote $(pwd)/$split_out (the same song split into its ports)"
 echo "demo: to see the song's ports and the path the plug-in takes: $host inspect $song"
