@@ -5,28 +5,18 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 
 namespace velmidi::testing {
 
 HostSandbox::HostSandbox()
 {
-    std::random_device random;
-    dir_ = std::filesystem::temp_directory_path() /
-           ("velmidi-host-test-" + std::to_string(random()) + "-" + std::to_string(random()));
-    std::filesystem::create_directories(dir_ / "config");
-}
-
-HostSandbox::~HostSandbox()
-{
-    std::error_code ignored;
-    std::filesystem::remove_all(dir_, ignored);
+    std::filesystem::create_directories(Dir() / "config");
 }
 
 std::filesystem::path HostSandbox::WriteSong(const std::string& name, const Bytes& bytes) const
 {
-    const auto path = dir_ / name;
+    const auto path = Dir() / name;
     WriteBytes(path, bytes);
     return path;
 }
@@ -44,9 +34,9 @@ RunResult HostSandbox::Run(const std::string& args) const
 
 RunResult HostSandbox::RunProgram(const std::filesystem::path& program, const std::string& args) const
 {
-    const auto out = dir_ / ".stdout", err = dir_ / ".stderr", rc = dir_ / ".status";
+    const auto out = Dir() / ".stdout", err = Dir() / ".stderr", rc = Dir() / ".status";
     // The shell writes the status to a file: no wait-status decoding needed.
-    const std::string command = "cd " + Quote(dir_) + " && XDG_CONFIG_HOME=" + Quote(dir_ / "config") +
+    const std::string command = "cd " + Quote(Dir()) + " && XDG_CONFIG_HOME=" + Quote(Dir() / "config") +
                                 " VELMIDI_ENGINE=tone " + Quote(program) + " " + args + " >" + Quote(out) +
                                 " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(rc);
     std::system(command.c_str());

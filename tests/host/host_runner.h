@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "support/scratch_folder.h"
 #include "support/smf_builder.h"
 
 namespace velmidi::testing {
@@ -20,14 +21,11 @@ struct RunResult {
 
 class HostSandbox {
 public:
-    HostSandbox();   // a fresh folder under the system's temporary folder
-    ~HostSandbox();  // removes it with everything in it
-    HostSandbox(const HostSandbox&) = delete;
-    HostSandbox& operator=(const HostSandbox&) = delete;
+    HostSandbox();  // a fresh folder under the system's temporary folder, removed at the end
 
-    const std::filesystem::path& Dir() const { return dir_; }
-    std::filesystem::path Path(const std::string& name) const { return dir_ / name; }
-    std::filesystem::path SettingsFile() const { return dir_ / "config" / "velmidi" / "settings.ini"; }
+    const std::filesystem::path& Dir() const { return folder_.Path(); }
+    std::filesystem::path Path(const std::string& name) const { return Dir() / name; }
+    std::filesystem::path SettingsFile() const { return Dir() / "config" / "velmidi" / "settings.ini"; }
     std::filesystem::path WriteSong(const std::string& name, const Bytes& bytes) const;
     void WriteText(const std::filesystem::path& path, const std::string& text) const;
     // velmidi with args (already quoted where needed), run in Dir().
@@ -38,7 +36,7 @@ public:
     std::vector<std::string> Leftovers(const std::filesystem::path& folder) const;
 
 private:
-    std::filesystem::path dir_;
+    ScratchFolder folder_{"velmidi-host-test"};
 };
 
 std::string Quote(const std::filesystem::path& path);  // for the shell

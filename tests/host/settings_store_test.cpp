@@ -3,30 +3,17 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <random>
 
 #include "host/exit_codes.h"
 #include "host/ini_file.h"
 #include "host/settings_store.h"
 #include "host/text_utf.h"
+#include "support/scratch_folder.h"
 
 namespace velmidi::host {
 namespace {
 
-class TempFolder {
-public:
-    TempFolder()
-    {
-        std::random_device random;
-        path_ = std::filesystem::temp_directory_path() / ("velmidi-store-test-" + std::to_string(random()));
-        std::filesystem::create_directories(path_);
-    }
-    ~TempFolder() { std::filesystem::remove_all(path_); }
-    const std::filesystem::path& Path() const { return path_; }
-
-private:
-    std::filesystem::path path_;
-};
+using testing::ScratchFolder;
 
 TEST(HostIniFile, ParsesSectionsKeysAndValuesTrimmed)
 {
@@ -72,7 +59,7 @@ TEST(HostIniFile, DamageNamesItsLine)
 
 TEST(HostSettingsStore, OverridesBeatTheFileWhichBeatsFallbacks)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     const auto path = folder.Path() / "velmidi" / "settings.ini";
     std::filesystem::create_directories(path.parent_path());
     std::ofstream(path) << "[General]\nSampleRate=48000\nSkipSilence=1\n";
@@ -97,7 +84,7 @@ TEST(HostSettingsStore, OverridesBeatTheFileWhichBeatsFallbacks)
 
 TEST(HostSettingsStore, GetStrCutsToTheBufferAndReportsTheFullLength)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     SettingsStore store(folder.Path() / "settings.ini");  // no file yet: an empty store
     store.SetStr(u"General", u"TimidiCPPath", u"/opt/\U0001F3B5/TimidiS4.exe");
     char16_t buffer[8];
@@ -113,7 +100,7 @@ TEST(HostSettingsStore, GetStrCutsToTheBufferAndReportsTheFullLength)
 
 TEST(HostSettingsStore, NumbersThatDoNotParseGiveTheDefault)
 {
-    TempFolder folder;
+    ScratchFolder folder;
     SettingsStore store(folder.Path() / "settings.ini");
     const std::pair<const char16_t*, std::int64_t> cases[] = {
         {u"12x", -1}, {u"", -1}, {u"+5", 5}, {u"-48000", -48000}, {u"4294967296", 4294967296}};

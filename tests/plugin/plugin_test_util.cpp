@@ -1,45 +1,11 @@
-// Scratch folders and the Timidi95.exe stand-in for the plug-in tests.
+// The Timidi95.exe stand-in for the plug-in tests.
 #include "plugin_test_util.h"
 
-#include <atomic>
 #include <chrono>
 #include <fstream>
-#include <random>
 #include <thread>
 
 namespace velmidi::testing {
-
-namespace {
-
-std::string UniqueName()
-{
-    static std::atomic<unsigned> counter{0};
-    std::random_device random;
-    return "velmidi_plugin_test_" + std::to_string(random()) + "_" + std::to_string(counter++);
-}
-
-}  // namespace
-
-ScratchFolder::ScratchFolder()
-{
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        path_ = std::filesystem::temp_directory_path() / UniqueName();
-        std::error_code error;
-        if (std::filesystem::create_directory(path_, error)) return;
-    }
-    path_.clear();
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code error;
-    if (!path_.empty()) std::filesystem::remove_all(path_, error);
-}
-
-std::u16string ScratchFolder::Child(const std::string& name) const
-{
-    return (path_ / name).make_preferred().u16string();
-}
 
 bool InstallFakeTimidi95(const std::filesystem::path& folder)
 {

@@ -77,7 +77,7 @@ protected:
         folder_.WriteText("velmidi-renderer.ini",
                           std::string("soundfont=") + synth::kDefaultSoundFont + "\n");
         exe_ = LinkRenderer(folder_, "TimidiCP.exe");
-        song_ = folder_.Write("claves.mid", ClavesSong());
+        song_ = folder_.WriteFile("claves.mid", ClavesSong());
     }
 
     ScratchFolder folder_;

@@ -4,9 +4,9 @@
 
 #include <atomic>
 #include <cstring>
-#include <fstream>
 
 #include "common/text16.h"
+#include "support/program_link.h"
 
 namespace velmidi::testing {
 namespace {
@@ -34,40 +34,9 @@ std::u16string Widen(const std::string& text)
 
 }  // namespace
 
-ScratchFolder::ScratchFolder()
-{
-    path_ =
-        fs::temp_directory_path() / ("velmidi_synth_test_" + std::to_string(platform::CurrentProcessId()) +
-                                     "_" + std::to_string(counter.fetch_add(1)));
-    fs::create_directories(path_);
-}
-
-ScratchFolder::~ScratchFolder()
-{
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
-fs::path ScratchFolder::Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const
-{
-    const fs::path path = path_ / name;
-    std::ofstream(path, std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return path;
-}
-
-fs::path ScratchFolder::WriteText(const std::string& name, const std::string& text) const
-{
-    const fs::path path = path_ / name;
-    std::ofstream(path) << text;
-    return path;
-}
-
 fs::path LinkRenderer(const ScratchFolder& folder, const char* exeName)
 {
-    const fs::path link = folder.Path() / exeName;
-    fs::create_symlink(fs::path(VELMIDI_RENDERER_DIR) / "TimidiCP.exe", link);
-    return link;
+    return LinkProgram(fs::path(VELMIDI_RENDERER_DIR) / "TimidiCP.exe", folder.Path() / exeName);
 }
 
 std::string UniqueLinkName()

@@ -10,23 +10,9 @@
 
 #include "platform/platform.h"
 #include "renderer/renderer.h"
+#include "support/scratch_folder.h"
 
 namespace velmidi::testing {
-
-// A fresh temporary folder, removed with everything in it.
-class ScratchFolder {
-public:
-    ScratchFolder();
-    ~ScratchFolder();
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    std::filesystem::path Write(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-    std::filesystem::path WriteText(const std::string& name, const std::string& text) const;
-
-private:
-    std::filesystem::path path_;
-};
 
 // "<exeName>" in folder, linked to the renderer program this build made.
 std::filesystem::path LinkRenderer(const ScratchFolder& folder, const char* exeName);

@@ -87,7 +87,7 @@ struct Session {
 TEST(ProtocolServer, PlaysTheSongFromItsFirstNoteAndLeavesOnShutDown)
 {
     ScratchFolder folder;
-    Session s(RendererKind::TimidiCP, folder.Write("song.mid", ShortSong(60)));
+    Session s(RendererKind::TimidiCP, folder.WriteFile("song.mid", ShortSong(60)));
     ASSERT_TRUE(s.server.Loaded());
     ASSERT_EQ(s.client.AwaitAnswer(), ProtocolClient::kAnswered);
     ASSERT_TRUE(s.client.Connect());
@@ -143,7 +143,7 @@ TEST(ProtocolServer, TimidiS4SettlesOnFortyFourOrFortyEightKilohertz)
         EXPECT_EQ(ChooseSampleRate(c.kind, c.asked), c.want);
     }
     ScratchFolder folder;
-    Session s(RendererKind::TimidiS4, folder.Write("song.mid", ShortSong(60)));
+    Session s(RendererKind::TimidiS4, folder.WriteFile("song.mid", ShortSong(60)));
     ASSERT_EQ(s.client.AwaitAnswer(), ProtocolClient::kAnswered);
     ASSERT_TRUE(s.client.Connect());
     ASSERT_EQ(s.client.ExchangeFormat(48000), ProtocolClient::kAnswered);
@@ -156,8 +156,8 @@ TEST(ProtocolServer, TimidiS4SettlesOnFortyFourOrFortyEightKilohertz)
 TEST(ProtocolServer, RestartPlaysTheNamedSongFromItsStart)
 {
     ScratchFolder folder;
-    const auto first = folder.Write("first.mid", ShortSong(60));
-    const auto second = folder.Write("second.mid", ShortSong(72));
+    const auto first = folder.WriteFile("first.mid", ShortSong(60));
+    const auto second = folder.WriteFile("second.mid", ShortSong(72));
     Session s(RendererKind::TimidiCP, first);
     ASSERT_EQ(s.client.AwaitAnswer(), ProtocolClient::kAnswered);
     ASSERT_TRUE(s.client.Connect());
@@ -190,7 +190,7 @@ TEST(ProtocolServer, RestartPlaysTheNamedSongFromItsStart)
 TEST(ProtocolServer, UnterminatedFileNameSlotIsReadWithinItsBounds)
 {
     ScratchFolder folder;
-    Session s(RendererKind::TimidiCP, folder.Write("song.mid", ShortSong(60)));
+    Session s(RendererKind::TimidiCP, folder.WriteFile("song.mid", ShortSong(60)));
     ASSERT_EQ(s.client.AwaitAnswer(), ProtocolClient::kAnswered);
     ASSERT_TRUE(s.client.Connect());
     ASSERT_EQ(s.client.ExchangeFormat(44100), ProtocolClient::kAnswered);
@@ -206,7 +206,7 @@ TEST(ProtocolServer, UnterminatedFileNameSlotIsReadWithinItsBounds)
 TEST(ProtocolServer, ShutDownBeforeTheFormatExchangeLeaves)
 {
     ScratchFolder folder;
-    Session s(RendererKind::TimidiCP, folder.Write("song.mid", ShortSong(60)));
+    Session s(RendererKind::TimidiCP, folder.WriteFile("song.mid", ShortSong(60)));
     ASSERT_EQ(s.client.AwaitAnswer(), ProtocolClient::kAnswered);
     ASSERT_TRUE(s.client.Connect());
     s.client.ShutDown();
@@ -219,7 +219,7 @@ TEST(ProtocolServer, LeavesWhenThePluginNeverAsksForTheFormat)
     // renderer to end; the renderer must not wait for it in turn.
     ScratchFolder folder;
     ProtocolClient client(UniqueLinkName());
-    ServerThread server(RendererKind::TimidiCP, folder.Write("song.mid", ShortSong(60)).string(),
+    ServerThread server(RendererKind::TimidiCP, folder.WriteFile("song.mid", ShortSong(60)).string(),
                         client.LinkName(), 50);
     ASSERT_EQ(client.AwaitAnswer(), ProtocolClient::kAnswered);
     EXPECT_EQ(server.Join(), kExitLink);

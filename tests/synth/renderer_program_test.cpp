@@ -34,7 +34,7 @@ TEST(RendererProgram, ServesASongAndExitsAfterShutDown)
     ScratchFolder folder;
     folder.WriteText("velmidi-renderer.ini", "engine=tone\n");
     const auto exe = LinkRenderer(folder, "TimidiS4.exe");
-    const auto song = folder.Write("song.mid", TwoSecondSong());
+    const auto song = folder.WriteFile("song.mid", TwoSecondSong());
     ProtocolClient client(UniqueLinkName());
     ASSERT_TRUE(client.Spawn(exe, S4Arguments(exe, song, platform::CurrentProcessId(), client.LinkName())));
     ASSERT_EQ(client.AwaitAnswer(), ProtocolClient::kAnswered);
@@ -57,7 +57,7 @@ std::vector<std::int16_t> RenderWithConfig(const std::string& iniText)
     ScratchFolder folder;
     folder.WriteText("velmidi-renderer.ini", iniText);
     const auto exe = LinkRenderer(folder, "TimidiS4.exe");
-    const auto song = folder.Write("song.mid", TwoSecondSong());
+    const auto song = folder.WriteFile("song.mid", TwoSecondSong());
     ProtocolClient client(UniqueLinkName());
     if (!client.Spawn(exe, S4Arguments(exe, song, platform::CurrentProcessId(), client.LinkName())))
         return {};
@@ -81,7 +81,7 @@ TEST(RendererProgram, LeavesWhenThePluginProcessEnds)
     ScratchFolder folder;
     folder.WriteText("velmidi-renderer.ini", "engine=tone\n");
     const auto exe = LinkRenderer(folder, "TimidiCP.exe");
-    const auto song = folder.Write("song.mid", TwoSecondSong());
+    const auto song = folder.WriteFile("song.mid", TwoSecondSong());
     // A stand-in plug-in process that we can end at will.
     platform::ProcessInfo standIn = {};
     const char16_t* sleepArgv[] = {u"/bin/sleep", u"60"};
@@ -105,7 +105,7 @@ TEST(RendererProgram, ASongItCannotReadEndsItBeforeItsFirstAnswer)
     ScratchFolder folder;
     folder.WriteText("velmidi-renderer.ini", "engine=tone\n");
     const auto exe = LinkRenderer(folder, "TimidiCP.exe");
-    const auto junk = folder.Write("junk.mid", {'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
+    const auto junk = folder.WriteFile("junk.mid", {'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'});
     for (const auto& song : {junk, folder.Path() / "missing.mid"}) {
         SCOPED_TRACE(song.string());
         ProtocolClient client(UniqueLinkName());
