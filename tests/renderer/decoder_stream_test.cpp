@@ -18,7 +18,7 @@ using testing::BlockAnswers;
 using testing::DecoderPtr;
 using testing::RenderBytes;
 using testing::Restarts;
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 constexpr std::uint32_t kPatternBytes = 300000;
 constexpr std::uint32_t kFirstNoteMs = 1500;
@@ -51,7 +51,7 @@ protected:
             testing::SettingsFor(testing::FaultyRenderer(folder_, fault), skipSilence), song_, startMs);
     }
 
-    TestFolder folder_;
+    ScratchFolder folder_;
     std::filesystem::path song_;
 };
 

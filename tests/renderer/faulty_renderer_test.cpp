@@ -14,25 +14,21 @@ namespace {
 using testing::BlockAnswers;
 using testing::Census;
 using testing::DecoderPtr;
-using testing::Describe;
 using testing::RenderBytes;
-using testing::TakeCensus;
-using testing::TestFolder;
 
-class FaultyRenderer : public ::testing::Test {
+class FaultyRenderer : public testing::LeakCheckedTest {
 protected:
     void SetUp() override
     {
         // Nothing here should ever need the prompt; if it comes, it says Yes.
         platform::test::SetPromptSeam({true, platform::kIdYes, 0});
         platform::test::ResetPromptHistory();
-        before_ = TakeCensus();
+        LeakCheckedTest::SetUp();
         song_ = folder_.WriteFile("song.mid", {0});
     }
     void TearDown() override
     {
-        const Census after = TakeCensus();
-        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
+        LeakCheckedTest::TearDown();
         EXPECT_EQ(platform::test::GetPromptHistory().shown, 0u);
     }
 
@@ -42,8 +38,7 @@ protected:
                                       startMs);
     }
 
-    Census before_;
-    TestFolder folder_;
+    testing::ScratchFolder folder_;
     std::filesystem::path song_;
 };
 
@@ -53,7 +48,7 @@ TEST_F(FaultyRenderer, CensusSeesARunningRenderer)
     if (!testing::CensusAvailable()) GTEST_SKIP() << "no /proc to count from";
     DecoderPtr decoder = Launch("pattern");
     ASSERT_NE(decoder, nullptr);
-    const Census running = TakeCensus();
+    const Census running = testing::TakeCensus();
     EXPECT_EQ(running.children, before_.children + 1);
     EXPECT_GT(running.descriptors, before_.descriptors);
 }

@@ -12,12 +12,8 @@
 namespace velmidi::renderer {
 namespace {
 
-using testing::Census;
 using testing::DecoderPtr;
-using testing::Describe;
 using testing::RenderBytes;
-using testing::TakeCensus;
-using testing::TestFolder;
 
 constexpr std::uint32_t kFirstNoteMs = 500;
 
@@ -39,7 +35,7 @@ long FirstSoundingFrame(const std::vector<std::uint8_t>& bytes)
     return -1;
 }
 
-class RealRenderer : public ::testing::Test {
+class RealRenderer : public testing::LeakCheckedTest {
 protected:
     void SetUp() override
     {
@@ -47,20 +43,13 @@ protected:
         if (program.empty()) GTEST_SKIP() << "no renderer program in this build";
         // A renderer that stops answering ends the test instead of hanging it.
         platform::test::SetPromptSeam({true, platform::kIdYes, 0});
-        before_ = TakeCensus();
+        LeakCheckedTest::SetUp();
         // The renderer reads its engine choice from beside itself: the tone engine, bit for bit.
         for (const char* name : {"TimidiCP.exe", "TimidiS4.exe"})
             testing::LinkProgram(program, folder_.Path() / name);
         folder_.WriteFile("velmidi-renderer.ini",
                           {'e', 'n', 'g', 'i', 'n', 'e', '=', 't', 'o', 'n', 'e', '\n'});
         song_ = folder_.WriteFile("song.mid", OneNoteSong());
-        checkCensus_ = true;
-    }
-    void TearDown() override
-    {
-        if (!checkCensus_) return;
-        const Census after = TakeCensus();
-        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
     }
 
     DecoderPtr Launch(std::int32_t skipSilence, const char* renderer = "TimidiCP.exe",
@@ -81,9 +70,7 @@ protected:
         }
     }
 
-    Census before_;
-    bool checkCensus_ = false;
-    TestFolder folder_;
+    testing::ScratchFolder folder_;
     std::filesystem::path song_;
 };
 

@@ -1,7 +1,6 @@
 // Shared helpers of the renderer tests.
 #include "renderer_harness.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,40 +14,7 @@ namespace velmidi::testing {
 
 namespace fs = std::filesystem;
 
-TestFolder::TestFolder()
-{
-    static std::atomic<int> serial{0};
-    const std::string name = "velmidi-renderer-test-" + std::to_string(platform::CurrentProcessId()) + "-" +
-                             std::to_string(serial++);
-    path_ = fs::temp_directory_path() / name;
-    fs::remove_all(path_);
-    fs::create_directories(path_);
-}
-
-TestFolder::~TestFolder()
-{
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
-}
-
-fs::path TestFolder::WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const
-{
-    const fs::path file = path_ / name;
-    std::ofstream out(file, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    return file;
-}
-
-fs::path LinkProgram(const fs::path& program, const fs::path& link)
-{
-    std::error_code error;
-    if (fs::exists(fs::symlink_status(link))) return link;
-    fs::create_symlink(program, link, error);
-    if (error) fs::copy_file(program, link, fs::copy_options::overwrite_existing);
-    return link;
-}
-
-fs::path FaultyRenderer(const TestFolder& folder, const std::string& fault)
+fs::path FaultyRenderer(const ScratchFolder& folder, const std::string& fault)
 {
     return LinkProgram(VELMIDI_FAULTY_RENDERER, folder.Path() / (fault + ".exe"));
 }

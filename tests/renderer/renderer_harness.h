@@ -9,30 +9,17 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest.h>
+
 #include "renderer/renderer.h"
+#include "support/program_link.h"
+#include "support/scratch_folder.h"
 
 namespace velmidi::testing {
 
-// A fresh folder for one test, removed with everything in it.
-class TestFolder {
-public:
-    TestFolder();
-    ~TestFolder();
-    TestFolder(const TestFolder&) = delete;
-    TestFolder& operator=(const TestFolder&) = delete;
-    const std::filesystem::path& Path() const { return path_; }
-    // A file of that name holding bytes; its path.
-    std::filesystem::path WriteFile(const std::string& name, const std::vector<std::uint8_t>& bytes) const;
-
-private:
-    std::filesystem::path path_;
-};
-
-// program under another name: a symbolic link, or a copy where there are none.
-std::filesystem::path LinkProgram(const std::filesystem::path& program, const std::filesystem::path& link);
 // The faulty renderer, linked into folder under the name of its fault
 // ("pattern", "crash-3", ...) with ".exe".
-std::filesystem::path FaultyRenderer(const TestFolder& folder, const std::string& fault);
+std::filesystem::path FaultyRenderer(const ScratchFolder& folder, const std::string& fault);
 // The real renderer program under its own name (TimidiCP.exe or TimidiS4.exe);
 // empty when this build has none.
 std::filesystem::path RealRenderer(const char* fileName);
@@ -70,5 +57,28 @@ struct Census {
 };
 Census TakeCensus();
 std::string Describe(const Census& census);
+
+// A test that must leave nothing behind: the census taken in SetUp is
+// compared in TearDown. A fixture that skips before calling SetUp is not
+// compared.
+class LeakCheckedTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        before_ = TakeCensus();
+        taken_ = true;
+    }
+    void TearDown() override
+    {
+        if (!taken_) return;
+        const Census after = TakeCensus();
+        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
+    }
+
+    Census before_ = {};
+
+private:
+    bool taken_ = false;
+};
 
 }  // namespace velmidi::testing

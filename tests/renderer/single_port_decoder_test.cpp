@@ -13,7 +13,7 @@ namespace velmidi::renderer {
 namespace {
 
 using testing::DecoderPtr;
-using testing::TestFolder;
+using testing::ScratchFolder;
 
 TEST(SinglePortDecoder, StartsWithAnEmptyDescriptionAndAClosedLink)
 {
@@ -81,7 +81,7 @@ TEST(SinglePortDecoder, EmptyRendererPathFailsBeforeOpeningAnything)
 
 TEST(SinglePortDecoder, DestructionDeletesATemporarySongButKeepsTheHostsFile)
 {
-    TestFolder folder;
+    ScratchFolder folder;
     const RenderSettings settings = testing::SettingsFor(testing::FaultyRenderer(folder, "pattern"));
     const std::filesystem::path temporary = folder.WriteFile("port0.mid", {1, 2, 3});
     const std::filesystem::path hosts = folder.WriteFile("song.mid", {1, 2, 3});

@@ -12,25 +12,16 @@
 namespace velmidi::renderer {
 namespace {
 
-using testing::Census;
 using testing::DecoderPtr;
-using testing::Describe;
 using testing::RenderBytes;
-using testing::TakeCensus;
-using testing::TestFolder;
 
-class Watchdog : public ::testing::Test {
+class Watchdog : public testing::LeakCheckedTest {
 protected:
     void SetUp() override
     {
         platform::test::ResetPromptHistory();
-        before_ = TakeCensus();
+        LeakCheckedTest::SetUp();
         song_ = folder_.WriteFile("song.mid", {0});
-    }
-    void TearDown() override
-    {
-        const Census after = TakeCensus();
-        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
     }
 
     DecoderPtr Launch(const std::string& fault)
@@ -50,8 +41,7 @@ protected:
         EXPECT_EQ(history.lastStyle, 0x42024u);
     }
 
-    Census before_;
-    TestFolder folder_;
+    testing::ScratchFolder folder_;
     std::filesystem::path song_;
     std::filesystem::path renderer_;
 };
