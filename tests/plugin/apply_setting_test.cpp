@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_module_fixture.h"
 #include "plugin/host_interfaces.h"
 #include "plugin_test_util.h"
 #include "support/fake_host.h"
@@ -16,25 +17,16 @@ namespace {
 using testing::FakeStore;
 using testing::Printable;
 
-class ApplySettingTest : public ::testing::Test {
+class ApplySettingTest : public testing::LoadedModuleTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(plugin_.Ok()) << plugin_.Error();
+        LoadedModuleTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(folder_.Path().empty());
-        module_ = plugin_.CreateModule(host_.AsUnknown());
-        ASSERT_NE(module_, nullptr);
-    }
-    void TearDown() override
-    {
-        if (module_ != nullptr) module_->Release();
     }
 
-    testing::LoadedPlugin plugin_{VELMIDI_MOX_PATH};
     testing::ScratchFolder folder_;
-    FakeStore store_;
-    testing::FakeHost host_{&store_};
-    IMoxDecoderModule* module_ = nullptr;
 };
 
 TEST_F(ApplySettingTest, EverythingButTheActionsIsHandedToTheStoreVerbatim)

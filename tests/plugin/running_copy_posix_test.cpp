@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "loaded_module_fixture.h"
 #include "platform/platform.h"
 #include "plugin/host_interfaces.h"
 #include "plugin_test_util.h"
@@ -17,14 +18,13 @@
 namespace velmidi::mox {
 namespace {
 
-class RunningCopyTest : public ::testing::Test {
+class RunningCopyTest : public testing::LoadedModuleTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(plugin_.Ok()) << plugin_.Error();
+        LoadedModuleTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_FALSE(folder_.Path().empty());
-        module_ = plugin_.CreateModule(host_.AsUnknown());
-        ASSERT_NE(module_, nullptr);
         store_.PutString(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe"));
         ASSERT_TRUE(testing::InstallFakeTimidi95(folder_.Path()));
         std::filesystem::create_directory(desktop());
@@ -36,7 +36,7 @@ protected:
     void TearDown() override
     {
         setenv("PATH", savedPath_.c_str(), 1);
-        if (module_ != nullptr) module_->Release();
+        LoadedModuleTest::TearDown();
         if (running_.process != nullptr) {
             platform::TerminateProcess(running_.process, 1);
             platform::WaitAny(&running_.process, 1, platform::kInfinite);
@@ -77,11 +77,7 @@ protected:
         return lines;
     }
 
-    testing::LoadedPlugin plugin_{VELMIDI_MOX_PATH};
     testing::ScratchFolder folder_;
-    testing::FakeStore store_;
-    testing::FakeHost host_{&store_};
-    IMoxDecoderModule* module_ = nullptr;
     platform::ProcessInfo running_{};
     std::string savedPath_;
 };

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <string>
 
+#include "loaded_module_fixture.h"
 #include "plugin/host_interfaces.h"
 #include "support/fake_host.h"
 
@@ -29,25 +30,16 @@ bool OnlyCrLfBreaks(const std::u16string& text)
     return true;
 }
 
-class SettingsTableTest : public ::testing::Test {
+class SettingsTableTest : public testing::LoadedModuleTest {
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(plugin_.Ok()) << plugin_.Error();
-        module_ = plugin_.CreateModule(host_.AsUnknown());
-        ASSERT_NE(module_, nullptr);
+        LoadedModuleTest::SetUp();
+        if (HasFatalFailure()) return;
         ASSERT_EQ(module_->EnumSettings(&sink_), 1);
     }
-    void TearDown() override
-    {
-        if (module_ != nullptr) module_->Release();
-    }
 
-    testing::LoadedPlugin plugin_{VELMIDI_MOX_PATH};
-    testing::FakeStore store_;
-    testing::FakeHost host_{&store_};
     testing::SinkRecorder sink_;
-    IMoxDecoderModule* module_ = nullptr;
 };
 
 TEST_F(SettingsTableTest, OneSectionThenSevenEntries)

@@ -1,0 +1,33 @@
+#pragma once
+// The fixture of the tests that drive the built velmidi.mox: loaded the way
+// a player loads it, with one module over a fake host and its in-memory
+// store. A derived SetUp calls this one first and stops on its failure.
+
+#include <gtest/gtest.h>
+
+#include "plugin/host_interfaces.h"
+#include "support/fake_host.h"
+
+namespace velmidi::testing {
+
+class LoadedModuleTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(plugin_.Ok()) << plugin_.Error();
+        module_ = plugin_.CreateModule(host_.AsUnknown());
+        ASSERT_NE(module_, nullptr);
+    }
+    void TearDown() override
+    {
+        if (module_ != nullptr) module_->Release();
+        module_ = nullptr;
+    }
+
+    LoadedPlugin plugin_{VELMIDI_MOX_PATH};
+    FakeStore store_;
+    FakeHost host_{&store_};
+    mox::IMoxDecoderModule* module_ = nullptr;
+};
+
+}  // namespace velmidi::testing
