@@ -17,14 +17,15 @@
 namespace velmidi::synth {
 
 // Shared memory layout: the SharedBlock header, the file-name slot, then
-// eight PCM slots of one block each: 4096 frames of 16-bit stereo (about
-// 93 ms at 44100 Hz: short enough for a quick Seek, long enough that a
-// request costs little). The renderer fills slots ahead of the requests
+// eight PCM slots of one block each: 16384 frames of 16-bit stereo (about
+// 370 ms at 44100 Hz). A request costs two process wake-ups, so the block is
+// large enough that they are a small part of the time a block takes to copy,
+// and still small enough that a Seek's restart drops little work. The renderer fills slots ahead of the requests
 // while the plug-in works, never touching the slot it last handed out, so
 // the renderers of a split song all work at once instead of in turn.
 inline constexpr std::uint32_t kNameSlotOffset = sizeof(renderer::SharedBlock);
 inline constexpr std::uint32_t kPcmOffset = kNameSlotOffset + renderer::kNameSlotBytes;
-inline constexpr std::uint32_t kBlockFrames = 4096;
+inline constexpr std::uint32_t kBlockFrames = 16384;
 inline constexpr std::uint32_t kBytesPerFrame = 4;
 inline constexpr std::uint32_t kBlockBytes = kBlockFrames * kBytesPerFrame;
 inline constexpr std::uint32_t kPcmSlots = 8;

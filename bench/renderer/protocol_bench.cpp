@@ -78,7 +78,7 @@ void BM_RenderThroughput(benchmark::State& state)
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations()) * blockBytes);
     decoder->Release();
 }
-// 16384 bytes (4096 frames) is the block the renderer program sends.
+// 65536 bytes (16384 frames) is the block the renderer program sends.
 BENCHMARK(BM_RenderThroughput)
     ->ArgNames({"blockBytes", "spinningRenderer"})
     ->ArgsProduct({{4096, 16384, 65536, 262144}, {0, 1}})
