@@ -29,8 +29,13 @@ struct TickClock {
     std::uint32_t DeltaFor(std::int32_t timeMs)
     {
         const double x = static_cast<double>(static_cast<std::uint32_t>(timeMs)) * 19.2;
-        auto ticks = static_cast<std::uint32_t>(x);
-        carry += x - ticks;
+        // x stays below 2^37, so it truncates exactly in 64 bits and the carry
+        // takes only its fraction. Truncated straight to 32 bits, a time past
+        // 2^32 ticks (62 hours) would be undefined and would leave whole
+        // multiples of 2^32 in the carry, billions of single-tick steps.
+        const auto whole = static_cast<std::uint64_t>(x);
+        carry += x - static_cast<double>(whole);
+        auto ticks = static_cast<std::uint32_t>(whole);  // the low 32 bits
         while (carry >= 1.0) {
             carry -= 1.0;
             ticks += 1;
