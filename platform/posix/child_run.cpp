@@ -4,7 +4,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <time.h>
@@ -19,15 +18,18 @@
 #include "platform/posix/child_run.h"
 #include "platform/posix/object.h"
 
-extern char** environ;
+extern char** environ;  // for the detached start
 
 namespace velmidi::platform::posix {
 namespace {
 
-void Reap(pid_t pid)
+// The child's wait status.
+int Reap(pid_t pid)
 {
-    while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
     }
+    return status;
 }
 
 long long NowMs()
@@ -35,40 +37,6 @@ long long NowMs()
     timespec now{};
     clock_gettime(CLOCK_MONOTONIC, &now);
     return static_cast<long long>(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
-}
-
-// stdin and stderr from and to /dev/null, stdout into the pipe, nothing else inherited.
-bool CaptureActions(posix_spawn_file_actions_t* actions, int pipeWrite)
-{
-    return posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-           posix_spawn_file_actions_adddup2(actions, pipeWrite, 1) == 0 &&
-           posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
-}
-
-bool DefaultSignals(posix_spawnattr_t* attr)
-{
-    sigset_t none, all;
-    sigemptyset(&none);
-    sigfillset(&all);
-    return posix_spawnattr_setsigmask(attr, &none) == 0 && posix_spawnattr_setsigdefault(attr, &all) == 0 &&
-           posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
-}
-
-bool Spawn(const char* program, char* const* argv, int pipeWrite, pid_t* pid)
-{
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawnattr_init(&attr) != 0) return false;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        posix_spawnattr_destroy(&attr);
-        return false;
-    }
-    const bool started = DefaultSignals(&attr) && CaptureActions(&actions, pipeWrite) &&
-                         posix_spawn(pid, program, &actions, &attr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    return started;
 }
 
 // Reads until end of file, the byte limit or the deadline. False on timeout.
@@ -143,7 +111,7 @@ bool RunAndCapture(const char* program, char* const* argv, std::size_t maxBytes,
         return false;
     }
     pid_t pid = 0;
-    const bool started = Spawn(program, argv, pipeFds[1], &pid);
+    const bool started = SpawnProgram(program, argv, true, pipeFds[1], &pid);
     CloseFd(pipeFds[1]);
     std::size_t length = 0;
     const bool complete = started && ReadAll(pipeFds[0], buffer, maxBytes, &length, NowMs() + timeoutMs);
@@ -151,8 +119,7 @@ bool RunAndCapture(const char* program, char* const* argv, std::size_t maxBytes,
     int status = 0;
     if (started) {
         if (!complete) kill(pid, SIGKILL);
-        while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
-        }
+        status = Reap(pid);
     }
     if (!complete || !WIFEXITED(status) || WEXITSTATUS(status) != 0) {
         std::free(buffer);

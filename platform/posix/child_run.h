@@ -2,9 +2,19 @@
 // Running helper programs of the desktop (wmctrl, xdg-open) and starting
 // programs the plug-in lets go of. Only platform/posix includes this header.
 
+#include <sys/types.h>
+
 #include <cstddef>
 
 namespace velmidi::platform::posix {
+
+// Every child of this platform starts here: posix_spawn of program (a full
+// path) with argv and the parent's environment (no shell), default signal
+// handling, and no descriptor above 2 inherited. quiet: stdin and stderr are
+// /dev/null and stdout is stdoutFd, or /dev/null too when stdoutFd < 0;
+// otherwise descriptors 0-2 are the parent's. glibc reaps a child whose exec
+// failed and reports the failure here.
+bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid);
 
 // A program found in an absolute PATH entry (the current folder is never
 // searched); false when it is not installed.

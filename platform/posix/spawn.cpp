@@ -1,6 +1,6 @@
 // Starting a child: posix_spawn with an argv array (no shell, no re-parsing),
-// only descriptors 0-2 inherited, default signal handling, and a pidfd to
-// wait on it.
+// only descriptors 0-2 inherited, default signal handling; and a pidfd to
+// wait on a child the plug-in keeps.
 
 #include <fcntl.h>
 #include <signal.h>
@@ -11,6 +11,7 @@
 
 #include <cerrno>
 
+#include "platform/posix/child_run.h"
 #include "platform/posix/object.h"
 
 extern char** environ;
@@ -28,17 +29,38 @@ bool DefaultSignals(posix_spawnattr_t* attr)
            posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
 }
 
-bool FileActions(posix_spawn_file_actions_t* actions, bool quiet)
+bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd)
 {
-    // Descriptors the host opened without close-on-exec stay behind too.
-    if (posix_spawn_file_actions_addclosefrom_np(actions, 3) != 0) return false;
-    if (!quiet) return true;
-    return posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-           posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
-           posix_spawn_file_actions_adddup2(actions, 1, 2) == 0;
+    if (quiet) {
+        const bool redirected =
+            posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+            (stdoutFd >= 0 ? posix_spawn_file_actions_adddup2(actions, stdoutFd, 1)
+                           : posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0)) == 0 &&
+            posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0;
+        if (!redirected) return false;
+    }
+    // Last, so stdoutFd is duplicated before it goes; descriptors the host
+    // opened without close-on-exec stay behind too.
+    return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;
 }
 
 }  // namespace
+
+bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid)
+{
+    posix_spawnattr_t attr;
+    posix_spawn_file_actions_t actions;
+    if (posix_spawnattr_init(&attr) != 0) return false;
+    if (posix_spawn_file_actions_init(&actions) != 0) {
+        posix_spawnattr_destroy(&attr);
+        return false;
+    }
+    const bool started = DefaultSignals(&attr) && FileActions(&actions, quiet, stdoutFd) &&
+                         posix_spawn(pid, program, &actions, &attr, argv, environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+    return started;
+}
 
 int PidfdOpen(pid_t pid)
 {
@@ -54,20 +76,8 @@ bool PidfdKill(int pidfd)
 
 bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd)
 {
-    posix_spawnattr_t attr;
-    posix_spawn_file_actions_t actions;
-    if (posix_spawnattr_init(&attr) != 0) return false;
-    if (posix_spawn_file_actions_init(&actions) != 0) {
-        posix_spawnattr_destroy(&attr);
-        return false;
-    }
     pid_t child = 0;
-    // glibc reports a failed exec here and reaps that child itself.
-    bool started = DefaultSignals(&attr) && FileActions(&actions, quiet) &&
-                   posix_spawn(&child, program, &actions, &attr, argv, environ) == 0;
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-    if (!started) return false;
+    if (!SpawnProgram(program, argv, quiet, -1, &child)) return false;
     // Unless the host ignores SIGCHLD the child is unreaped, so its pid
     // cannot have been reused yet.
     int fd = PidfdOpen(child);
