@@ -80,7 +80,12 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
     } else if (slot->kind == EventKind::LoopStart && m.loopTimeMs == -1) {
         PlaceLoopStart(m);
     }
-    if (m.written == m.lastSlot) return false;  // the end marker takes this slot
+    if (m.written == m.lastSlot) {
+        // Uncounted: dropped now, since the trailing trim may put the end
+        // marker on an earlier slot and leave this one behind it.
+        slot->Destroy();
+        return false;
+    }
     ++m.written;
     return true;
 }
