@@ -3,44 +3,14 @@
 // so the mix itself is what is measured.
 #include <benchmark/benchmark.h>
 
-#include <cstring>
 #include <vector>
 
 #include "renderer/renderer.h"
+#include "tests/support/idle_port_decoder.h"
 
 namespace {
 
-using velmidi::mox::SoundInfo;
-
-class IdlePort final : public velmidi::mox::IMoxDecoder {
-public:
-    explicit IdlePort(int bits)
-    {
-        std::memset(&info_, 0, sizeof info_);
-        info_.size = 100;
-        info_.songCount = 1;
-        info_.sampleRate = 44100;
-        info_.channels = 2;
-        info_.bitsPerSample = bits;
-    }
-    velmidi::mox::MoxStatus QueryInterface(const velmidi::mox::MoxGuid*, void**) noexcept override
-    {
-        return velmidi::mox::E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() noexcept override { return 1; }
-    std::uint32_t Release() noexcept override { return 1; }
-    std::uint32_t Select(std::uint32_t, const SoundInfo** out, void*, std::uint32_t) noexcept override
-    {
-        if (out != nullptr) *out = &info_;
-        return 1;
-    }
-    std::uint32_t Render(void*, std::uint32_t frames) noexcept override { return frames; }
-    std::uint64_t Seek(std::uint64_t, std::uint32_t) noexcept override { return 0; }
-    std::int32_t Reserved(void*, void*) noexcept override { return 0; }
-
-private:
-    SoundInfo info_;
-};
+using IdlePort = velmidi::testing::IdlePortDecoder;
 
 void BM_Mix(benchmark::State& state)
 {

@@ -7,38 +7,18 @@
 #include <vector>
 
 #include "renderer/renderer.h"
+#include "support/idle_port_decoder.h"
 
 namespace velmidi::renderer {
 namespace {
 
 // A port decoder that plays a fixed run of stereo frames: sample i of the
 // stream is pattern(i). Test-owned; counts its releases.
-class FakePort final : public mox::IMoxDecoder {
+class FakePort final : public testing::IdlePortDecoder {
 public:
     FakePort(std::uint32_t totalFrames, int bits, std::int32_t (*pattern)(std::uint64_t))
-        : total_(totalFrames), bits_(bits), pattern_(pattern)
+        : IdlePortDecoder(bits), total_(totalFrames), bits_(bits), pattern_(pattern)
     {
-        std::memset(&info_, 0, sizeof info_);
-        info_.size = 100;
-        info_.songCount = 1;
-        info_.sampleRate = 44100;
-        info_.channels = 2;
-        info_.bitsPerSample = bits;
-    }
-    mox::MoxStatus QueryInterface(const mox::MoxGuid*, void**) noexcept override
-    {
-        return mox::E_NOINTERFACE;
-    }
-    std::uint32_t AddRef() noexcept override { return ++refs; }
-    std::uint32_t Release() noexcept override
-    {
-        ++releases;
-        return --refs;
-    }
-    std::uint32_t Select(std::uint32_t, const mox::SoundInfo** out, void*, std::uint32_t) noexcept override
-    {
-        if (out != nullptr) *out = &info_;
-        return 1;
     }
     std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override
     {
@@ -59,16 +39,12 @@ public:
         seeks.push_back({target, extra});
         return seekAnswer;
     }
-    std::int32_t Reserved(void*, void*) noexcept override { return 0; }
 
-    int refs = 1;
-    int releases = 0;
     std::uint64_t seekAnswer = 0;
     std::vector<std::uint32_t> requests;
     std::vector<std::pair<std::uint64_t, std::uint32_t>> seeks;
 
 private:
-    mox::SoundInfo info_;
     std::uint64_t total_;
     std::uint64_t position_ = 0;
     int bits_;
