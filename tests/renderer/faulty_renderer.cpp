@@ -34,6 +34,7 @@
 
 #include "platform/platform.h"
 #include "renderer/renderer.h"
+#include "tests/support/code_page_text.h"
 
 namespace {
 
@@ -101,12 +102,6 @@ Fault FaultOf(const char* programPath)
 bool Is(const Renderer& r, const char* name)
 {
     return r.fault.name == name;
-}
-
-std::u16string Wide(const char* text)
-{
-    char16_t buffer[renderer::kPathUnits];
-    return platform::AnsiToWide(text, buffer, renderer::kPathUnits) > 0 ? std::u16string(buffer) : u"";
 }
 
 std::u16string ObjectName(const char16_t* prefix, const std::u16string& linkName)
@@ -252,7 +247,7 @@ int main(int argc, char** argv)
     r.parent =
         platform::OpenProcessForWait(static_cast<std::uint32_t>(std::strtoul(argv[argc - 2], nullptr, 10)));
     if (r.parent == nullptr) return 3;
-    const int code = Run(r, Wide(argv[argc - 1]));
+    const int code = Run(r, velmidi::testing::FromCodePage(argv[argc - 1]));
     if (r.block != nullptr) platform::UnmapView(r.block, r.viewSize);
     for (Handle h : {r.mapping, r.request, r.answer, r.parent})
         if (h != nullptr) platform::CloseHandle(h);

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "common/text16.h"
+#include "support/code_page_text.h"
 #include "support/program_link.h"
 
 namespace velmidi::testing {
@@ -22,14 +23,6 @@ void FormatName(char16_t* out, const char16_t* prefix, const std::string& link)
     common::Text16Builder name(out, renderer::kPathUnits);
     name.Append(prefix);
     for (char c : link) name.Append(static_cast<char16_t>(c));
-}
-
-std::u16string Widen(const std::string& text)
-{
-    std::u16string wide(text.size() * 2 + 2, u'\0');
-    const int units = platform::AnsiToWide(text.c_str(), wide.data(), static_cast<int>(wide.size()));
-    wide.resize(units > 0 ? static_cast<std::size_t>(units - 1) : 0);
-    return wide;
 }
 
 }  // namespace
@@ -75,12 +68,12 @@ bool ProtocolClient::Spawn(const fs::path& program, const std::vector<std::strin
     std::vector<std::u16string> wide;
     std::u16string line;
     for (const std::string& a : argv) {
-        wide.push_back(Widen(a));
+        wide.push_back(FromCodePage(a));
         line += u"\"" + wide.back() + u"\" ";
     }
     std::vector<const char16_t*> pointers;
     for (const std::u16string& w : wide) pointers.push_back(w.c_str());
-    const std::u16string path = Widen(program.string());
+    const std::u16string path = FromCodePage(program.string());
     return platform::SpawnHidden(path.c_str(), line.c_str(), pointers.data(),
                                  static_cast<int>(pointers.size()), &process_);
 }
