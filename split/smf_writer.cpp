@@ -48,6 +48,21 @@ struct TickClock {
     }
 };
 
+// A quantity holds 28 bits of ticks, just under four hours. A longer gap, as
+// on a port that sits silent while the song's other ports play on, is bridged
+// by empty text events, so that the next event still lands at its own time.
+constexpr std::uint32_t kMostDelta = 0x0FFFFFFF;
+constexpr std::uint8_t kEmptyText[3] = {0xFF, 0x01, 0x00};
+
+void AppendDelta(SmfByteBuffer& buffer, std::uint32_t delta)
+{
+    for (; delta > kMostDelta; delta -= kMostDelta) {
+        AppendVarLen(buffer, kMostDelta);
+        SmfBufferAppend(buffer, kEmptyText, sizeof kEmptyText);
+    }
+    AppendVarLen(buffer, delta);
+}
+
 void AppendEventBytes(SmfByteBuffer& buffer, const SeqEvent& event)
 {
     if (KindCode(event.kind) < 32) {
@@ -86,7 +101,7 @@ bool BuildPortSmf(SeqEvent* const* events, std::int32_t count, bool writePortCha
             SmfBufferAppend(buffer, prefix, sizeof prefix);
             currentPort = port;
         }
-        AppendVarLen(buffer, clock.DeltaFor(event.timeMs));
+        AppendDelta(buffer, clock.DeltaFor(event.timeMs));
         AppendEventBytes(buffer, event);
     }
     SmfBufferAppend(buffer, kTail, sizeof kTail);
