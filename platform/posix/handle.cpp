@@ -42,7 +42,7 @@ void CloseHandle(Handle handle)
             posix::CloseFd(handle->fd);
             break;
         case ObjectKind::Thread:
-            posix::ReleaseThread(handle->thread);
+            posix::CloseThread(handle->thread);
             break;
         default:
             posix::CloseFd(handle->fd);

@@ -28,7 +28,7 @@ Queue gQueues[kQueueMax];
 struct QueueOwner {
     int quitFd = -1;
     pid_t thread = 0;
-    ~QueueOwner()
+    void Remove()
     {
         if (quitFd < 0) return;
         pthread_mutex_lock(&gQueueLock);
@@ -37,7 +37,9 @@ struct QueueOwner {
         }
         pthread_mutex_unlock(&gQueueLock);
         posix::CloseFd(quitFd);
+        quitFd = -1;
     }
+    ~QueueOwner() { Remove(); }
 };
 
 thread_local QueueOwner tQueue;
@@ -74,6 +76,11 @@ int CurrentQuitFd()
         tQueue.quitFd = Register(tQueue.thread);
     }
     return tQueue.quitFd;
+}
+
+void RemoveCurrentQueue()
+{
+    tQueue.Remove();
 }
 
 }  // namespace posix

@@ -84,6 +84,9 @@ std::int32_t ShowDialog(const char16_t* text, const char16_t* caption, std::uint
 // Thread objects: the wait descriptor and the release of one reference.
 int ThreadEndFd(const ThreadState* state);
 void ReleaseThread(ThreadState* state);
+void CloseThread(ThreadState* state);  // the handle's release: joins a thread that has ended
+// Closes the calling thread's message queue now rather than at thread exit.
+void RemoveCurrentQueue();
 
 }  // namespace posix
 }  // namespace velmidi::platform

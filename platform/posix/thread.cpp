@@ -1,7 +1,11 @@
-// Threads: a detached pthread whose end sets an eventfd, the descriptor a
-// wait watches. The state is shared by the handle and the running thread and
-// freed by whichever lets go last, so a handle may be closed at any time.
+// Threads: a pthread whose end sets an eventfd, the descriptor a wait
+// watches. The state is shared by the handle and the running thread and freed
+// by whichever lets go last, so a handle may be closed at any time. Closing
+// the handle of a thread that has ended joins it, so that everything the
+// thread held is gone once its handle is: a caller counting descriptors after
+// a wait sees none of a finished thread's.
 
+#include <poll.h>
 #include <pthread.h>
 #include <semaphore.h>
 #include <sys/eventfd.h>
@@ -24,6 +28,7 @@ struct ThreadState {
     std::atomic<int> refs;  // the handle and the thread
     sem_t started;          // posted once id is known
     pid_t id;
+    pthread_t thread;
 };
 
 int ThreadEndFd(const ThreadState* state)
@@ -39,6 +44,17 @@ void ReleaseThread(ThreadState* state)
     delete state;
 }
 
+void CloseThread(ThreadState* state)
+{
+    if (state == nullptr) return;
+    pollfd ended{state->endFd, POLLIN, 0};
+    if (poll(&ended, 1, 0) == 1)
+        pthread_join(state->thread, nullptr);  // only its last few steps are left
+    else
+        pthread_detach(state->thread);
+    ReleaseThread(state);
+}
+
 namespace {
 
 void* RunThread(void* argument)
@@ -47,6 +63,7 @@ void* RunThread(void* argument)
     state->id = gettid();
     sem_post(&state->started);
     state->routine(state->argument);
+    RemoveCurrentQueue();
     const std::uint64_t one = 1;
     while (write(state->endFd, &one, sizeof one) < 0 && errno == EINTR) {
     }
@@ -56,15 +73,7 @@ void* RunThread(void* argument)
 
 bool Launch(ThreadState* state)
 {
-    pthread_attr_t attr;
-    if (pthread_attr_init(&attr) != 0) return false;
-    bool launched = false;
-    if (pthread_attr_setdetachstate(&attr, PTHREAD_CREATE_DETACHED) == 0) {
-        pthread_t thread;
-        launched = pthread_create(&thread, &attr, RunThread, state) == 0;
-    }
-    pthread_attr_destroy(&attr);
-    return launched;
+    return pthread_create(&state->thread, nullptr, RunThread, state) == 0;
 }
 
 }  // namespace
@@ -74,7 +83,7 @@ Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadI
 {
     if (threadId != nullptr) *threadId = 0;
     if (routine == nullptr) return nullptr;
-    auto state = new (std::nothrow) posix::ThreadState{routine, argument, -1, {2}, {}, 0};
+    auto state = new (std::nothrow) posix::ThreadState{routine, argument, -1, {2}, {}, 0, {}};
     if (state == nullptr) return nullptr;
     Handle handle = posix::NewObject(ObjectKind::Thread, -1);
     state->endFd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
@@ -86,7 +95,10 @@ Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadI
     }
     handle->thread = state;
     if (!posix::Launch(state)) {
+        // No thread to join or detach: the handle lets go of the state alone.
+        handle->thread = nullptr;
         state->refs.store(1);
+        posix::ReleaseThread(state);
         CloseHandle(handle);
         return nullptr;
     }
