@@ -9,7 +9,7 @@ linux_packages=(
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
   libsndfile1-dev libcli11-dev python3 time bc
 )
-windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 xvfb)
+windows_packages=(g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64)
 
 wanted=("${linux_packages[@]}")
 if [[ "${1:-}" == "--windows" ]]; then
