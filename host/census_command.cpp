@@ -45,9 +45,14 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
     std::string ports;
     for (int p = 0; p < split::kPortCount; ++p) {
         if (!c.slots[p].used) continue;
-        ports += (ports.empty() ? "" : ",") + std::string("{\"port\":") + std::to_string(p) +
-                 ",\"events\":" + std::to_string(c.slots[p].count) +
-                 ",\"firstNoteMs\":" + JsonTime(c.slots[p].firstNoteMs) + "}";
+        if (!ports.empty()) ports += ',';
+        ports += "{\"port\":";
+        ports += std::to_string(p);
+        ports += ",\"events\":";
+        ports += std::to_string(c.slots[p].count);
+        ports += ",\"firstNoteMs\":";
+        ports += JsonTime(c.slots[p].firstNoteMs);
+        ports += '}';
     }
     std::printf(
         "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"events\":%d,\"lengthMs\":%d,"

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "host/exit_codes.h"
+#include "host/temporary_name.h"
 
 namespace velmidi::host {
 namespace {
@@ -95,8 +96,7 @@ void WriteIniFileAtomically(const std::filesystem::path& path, const IniFile& fi
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
     std::random_device random;
-    const auto temporary =
-        path.parent_path() / ("." + path.filename().string() + "." + std::to_string(random()) + ".tmp");
+    const auto temporary = path.parent_path() / HiddenTemporaryName(path, random());
     {
         std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
         out << FormatIni(file);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "host/exit_codes.h"
+#include "host/temporary_name.h"
 
 namespace velmidi::host {
 namespace {
@@ -55,8 +56,7 @@ WavWriter::WavWriter(std::filesystem::path target) : target_(std::move(target))
                                                     " does not exist; create it first or choose another.");
     std::random_device random;
     for (int attempt = 0; attempt < 8 && temporary_.empty(); ++attempt) {
-        auto candidate =
-            folder / ("." + target_.filename().string() + "." + std::to_string(random()) + ".tmp");
+        auto candidate = folder / HiddenTemporaryName(target_, random());
         if (!std::filesystem::exists(candidate, error)) temporary_ = std::move(candidate);
     }
     std::ofstream claim(temporary_, std::ios::binary);
