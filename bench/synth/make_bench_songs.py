@@ -14,44 +14,15 @@ import os
 import struct
 import sys
 
+# The demo's event lists and track chunks serve these songs as well.
+sys.dont_write_bytecode = True  # nothing written into the demo folder
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "demo"))
+from make_demo import GS_RESET, Track, vlq  # noqa: E402
+
 DIVISION = 480
 TEMPO_US = 500000
 BAR = 4 * DIVISION
-GS_RESET = bytes([0xF0, 0x41, 0x10, 0x42, 0x12, 0x40, 0x00, 0x7F, 0x00, 0x41, 0xF7])
 PROGRESSION = [[48, 52, 55, 60], [43, 50, 55, 59], [45, 52, 57, 60], [41, 48, 53, 57]]  # C G Am F
-
-
-def vlq(value):
-    out = [value & 0x7F]
-    value >>= 7
-    while value:
-        out.append(0x80 | (value & 0x7F))
-        value >>= 7
-    return bytes(reversed(out))
-
-
-class Track:
-    def __init__(self):
-        self.events = []
-
-    def add(self, tick, data, order=1):
-        self.events.append((tick, order, len(self.events), bytes(data)))
-
-    def meta(self, kind, data):
-        self.add(0, bytes([0xFF, kind]) + vlq(len(data)) + bytes(data), order=0)
-
-    def note(self, tick, length, channel, key, velocity):
-        self.add(tick, [0x90 | channel, key, velocity], order=2)
-        self.add(tick + length, [0x80 | channel, key, 0], order=0)
-
-    def chunk(self):
-        body = bytearray()
-        now = 0
-        for tick, _, _, data in sorted(self.events):
-            body += vlq(tick - now) + data
-            now = tick
-        body += bytes([0x00, 0xFF, 0x2F, 0x00])
-        return b"MTrk" + struct.pack(">I", len(body)) + bytes(body)
 
 
 def smf(tracks):
@@ -60,7 +31,7 @@ def smf(tracks):
 
 def conductor():
     track = Track()
-    track.meta(0x51, TEMPO_US.to_bytes(3, "big"))
+    track.meta(0, 0x51, TEMPO_US.to_bytes(3, "big"))
     track.add(0, bytes([0xF0]) + vlq(len(GS_RESET) - 1) + GS_RESET[1:])
     return track
 
@@ -100,7 +71,7 @@ def part(track, channel, program, bars, style, transpose=0):
 
 def solo(bars):
     piano = Track()
-    piano.meta(0x21, [0])
+    piano.meta(0, 0x21, [0])
     part(piano, 0, 0, bars, "chords")
     part(piano, 1, 0, bars, "arpeggio")
     part(piano, 2, 0, bars, "melody")
@@ -113,7 +84,7 @@ def dense(ports, bars):
               ("arpeggio", 24), ("chords", 19), ("melody", 56)]
     for port in range(ports):
         track = Track()
-        track.meta(0x21, [port])
+        track.meta(0, 0x21, [port])
         for index, (style, program) in enumerate(styles):
             channel = 9 if style == "drums" else index
             part(track, channel, program + port % 3, bars, style, transpose=(port % 3) * 12 - 12)
