@@ -9,22 +9,12 @@
 
 #include "split/event_list.h"
 #include "split/split.h"
+#include "split/written_smf.h"
 
 namespace velmidi::split {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
-
-std::uint32_t ReadQuantity(const Bytes& file, std::size_t& pos)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4 && pos < file.size(); ++i) {
-        const std::uint8_t b = file[pos++];
-        value = value << 7 | (b & 0x7F);
-        if ((b & 0x80) == 0) break;
-    }
-    return value;
-}
 
 // The ticks from one note to the next in a track of note messages (3 bytes
 // each), with any 3-byte meta events between them counted in.
@@ -34,7 +24,7 @@ std::vector<std::uint64_t> NoteDeltas(const Bytes& file, int notes)
     std::size_t pos = 29;
     std::uint64_t ticks = 0;
     while (static_cast<int>(deltas.size()) < notes && pos < file.size()) {
-        ticks += ReadQuantity(file, pos);
+        ticks += testing::ReadVlq(file, pos);
         if (pos < file.size() && file[pos] != 0xFF) {
             deltas.push_back(ticks);
             ticks = 0;
@@ -103,17 +93,17 @@ TEST(SmfWriterLateTimes, AGapBeyondOneQuantityIsBridgedByEmptyTextEvents)
         SmfBufferFree(buffer);
 
         std::size_t pos = 29;
-        EXPECT_EQ(ReadQuantity(file, pos), 0u);
+        EXPECT_EQ(testing::ReadVlq(file, pos), 0u);
         pos += 3;
         std::uint64_t ticks = 0;
         for (int i = 0; i < c.fillers; ++i) {
-            ticks += ReadQuantity(file, pos);
+            ticks += testing::ReadVlq(file, pos);
             ASSERT_LE(pos + 3, file.size());
             EXPECT_EQ(Bytes(file.begin() + static_cast<long>(pos), file.begin() + static_cast<long>(pos) + 3),
                       (Bytes{0xFF, 0x01, 0x00}));
             pos += 3;
         }
-        ticks += ReadQuantity(file, pos);
+        ticks += testing::ReadVlq(file, pos);
         ASSERT_LE(pos + 3, file.size());
         EXPECT_EQ(file[pos], 0x90);
         const auto wantTicks =

@@ -11,6 +11,7 @@
 
 #include "split/event_list.h"
 #include "split/split.h"
+#include "split/written_smf.h"
 #include "support/smf_builder.h"
 
 namespace velmidi::split {
@@ -30,33 +31,22 @@ struct Item {
     bool operator==(const Item&) const = default;
 };
 
-std::uint32_t ReadVlq(const Bytes& file, std::size_t& pos)
-{
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4 && pos < file.size(); ++i) {
-        const std::uint8_t b = file[pos++];
-        value = value << 7 | (b & 0x7F);
-        if ((b & 0x80) == 0) break;
-    }
-    return value;
-}
-
 // The events of the written track, without the leading tempo and the tail.
 std::vector<Item> TrackItems(const Bytes& file)
 {
     std::vector<Item> items;
     std::size_t pos = 29;
     while (pos + 6 < file.size()) {
-        Item item{ReadVlq(file, pos), {}};
+        Item item{testing::ReadVlq(file, pos), {}};
         const std::size_t start = pos;
         const std::uint8_t status = file[pos];
         if (status == 0xFF) {
             pos += 2;
-            const std::uint32_t length = ReadVlq(file, pos);
+            const std::uint32_t length = testing::ReadVlq(file, pos);
             pos += length;
         } else if (status == 0xF0) {
             pos += 1;
-            const std::uint32_t length = ReadVlq(file, pos);
+            const std::uint32_t length = testing::ReadVlq(file, pos);
             pos += length;
         } else {
             pos += (status >= 0xC0 && status <= 0xDF) ? 2 : 3;
