@@ -10,7 +10,7 @@
 
 #include "host/host_objects.h"
 #include "platform/platform.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::host {
 

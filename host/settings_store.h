@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "host/ini_file.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::host {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::host {
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "split/split.h"
 
 namespace velmidi::host {

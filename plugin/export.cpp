@@ -1,7 +1,7 @@
 // The module's one export: the host asks for IMoxDecoderModule and gets a new
 // module bound to the host's settings store, or to an empty one.
 #include "plugin/decoder_module.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "plugin/null_config.h"
 
 namespace velmidi::mox {

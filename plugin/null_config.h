@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::mox {
 

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::mox {
 

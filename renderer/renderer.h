@@ -7,7 +7,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::renderer {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 #include "platform/platform.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "renderer/renderer.h"
 #include "sequence/sequence.h"
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "loaded_module_fixture.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "plugin_test_util.h"
 #include "support/fake_host.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "support/fake_host.h"
 
 namespace velmidi::testing {

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <string>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "support/fake_host.h"
 
 namespace velmidi::mox {

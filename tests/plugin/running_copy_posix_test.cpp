@@ -11,7 +11,7 @@
 
 #include "loaded_module_fixture.h"
 #include "platform/platform.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "plugin_test_util.h"
 #include "support/fake_host.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "loaded_module_fixture.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "support/fake_host.h"
 
 namespace velmidi::mox {

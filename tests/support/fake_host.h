@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "platform/platform.h"
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::testing {
 

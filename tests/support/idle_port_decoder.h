@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <cstring>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 
 namespace velmidi::testing {
 

@@ -18,7 +18,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "support/fake_host.h"
 #include "support/smf_builder.h"
 #include "windows/test_songs.h"

@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "plugin/host_interfaces.h"
+#include "mox/mox.h"
 #include "support/fake_host.h"
 
 namespace {
