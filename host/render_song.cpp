@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <future>
 #include <system_error>
 #include <vector>
 
@@ -83,8 +84,10 @@ std::string PathTaken(const mox::SoundInfo& info, const SongFacts& facts)
     return "one temporary file with a port reset";
 }
 
+// A failed Open is explained from the census: a song that is no MIDI file,
+// one without events, or a renderer that did not answer.
 mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, const std::filesystem::path& song,
-                           std::uint32_t sampleRate, const SongFacts& facts)
+                           std::uint32_t sampleRate, std::future<SongFacts>& inspected)
 {
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
@@ -98,7 +101,7 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, const std::filesyst
                                                       "audio format; try --set MultiportMode=1.");
     }
     if (decoder == nullptr) {
-        if (facts.census.usedPortCount == 0)
+        if (inspected.get().census.usedPortCount == 0)  // throws when the song is no MIDI file
             throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
         throw HostError(ExitCode::RendererFailed,
                         "the plug-in could not open " + song.string() + ": the renderer " +
@@ -171,30 +174,23 @@ std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
     return static_cast<std::uint64_t>(std::llround(seconds * rate));
 }
 
-struct CheckedSong {
-    std::vector<std::uint8_t> bytes;
-    SongFacts facts;
-    double lengthSeconds;
-};
-
-// Everything that can be refused before a renderer is started.
-CheckedSong CheckSong(Session& session, const std::filesystem::path& song,
-                      const std::filesystem::path& output, const RenderOptions& options)
+// Everything that can be refused before the song is read.
+void CheckOutput(const std::filesystem::path& song, const std::filesystem::path& output)
 {
     std::error_code error;
     if (std::filesystem::equivalent(song, output, error))
         throw HostError(ExitCode::Usage,
                         "the output " + output.string() + " is the song itself; choose another name.");
-    CheckedSong checked;
-    checked.bytes = ReadSongFile(song);
-    checked.facts = InspectSong(checked.bytes, song, &session.Store());
-    checked.lengthSeconds = checked.facts.endTimeMs / 1000.0;
-    if (options.fromSeconds && *options.fromSeconds >= checked.lengthSeconds)
+}
+
+// Everything about the song that can only be refused once its length is known.
+void CheckSpan(const SongFacts& facts, const std::filesystem::path& song, const RenderOptions& options)
+{
+    const double lengthSeconds = facts.endTimeMs / 1000.0;
+    if (options.fromSeconds && *options.fromSeconds >= lengthSeconds)
         throw HostError(ExitCode::Usage, "--from " + FormatSongTime(*options.fromSeconds) +
                                              " lies at or past the end of " + song.string() + " (" +
-                                             FormatSongTime(checked.lengthSeconds) + ").");
-    session.CheckedRendererPath();
-    return checked;
+                                             FormatSongTime(lengthSeconds) + ").");
 }
 
 // A renderer that dies mid-song looks like an early end: compare with the
@@ -216,14 +212,24 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                         const std::filesystem::path& output, const RenderOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
-    CheckedSong checked = CheckSong(session, song, output, options);
+    CheckOutput(song, output);
+    std::vector<std::uint8_t> bytes = ReadSongFile(song);
+    session.CheckedRendererPath();
     WavWriter writer(output);
-    SongFile file(std::move(checked.bytes), std::filesystem::absolute(song).string());
-    DecoderRef ref{OpenSong(session, file, song, options.sampleRate, checked.facts)};
+    SongFile file(std::move(bytes), std::filesystem::absolute(song).string());
+    // The summary's census is a load and merge of its own: it runs beside
+    // Open, so the renderer starts as soon as Open alone would start it.
+    const renderer::RenderSettings settings = renderer::ReadRenderSettings(&session.Store());
+    std::future<SongFacts> inspected = std::async(
+        std::launch::async, [&file, &song, &settings] { return InspectSong(file.Bytes(), song, settings); });
+    DecoderRef ref{OpenSong(session, file, song, options.sampleRate, inspected)};
+    const SongFacts facts = inspected.get();
+    CheckSpan(facts, song, options);
+    const double lengthSeconds = facts.endTimeMs / 1000.0;
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
     RenderResult result;
     result.output = output;
-    result.pathTaken = PathTaken(info, checked.facts);
+    result.pathTaken = PathTaken(info, facts);
     result.sampleRate = info.sampleRate;
     result.format = ChooseFormat(options.format, info.bitsPerSample);
     if (options.sampleRate != 0 && info.sampleRate != options.sampleRate)
@@ -232,16 +238,16 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                       std::to_string(options.sampleRate) + " Hz.";
     // The renderer rings out for at most a few seconds past the last event.
     writer.Open(info.sampleRate, info.channels, result.format,
-                SecondsToFrames(checked.lengthSeconds + 10, info.sampleRate));
+                SecondsToFrames(lengthSeconds + 10, info.sampleRate));
 
     const Span span{
         options.fromSeconds ? SecondsToFrames(*options.fromSeconds, info.sampleRate) : 0,
         options.toSeconds ? SecondsToFrames(*options.toSeconds, info.sampleRate) : ~std::uint64_t{0}};
     std::optional<ProgressLine> progress;
-    if (options.showProgress) progress.emplace(song.filename().string(), checked.lengthSeconds);
+    if (options.showProgress) progress.emplace(song.filename().string(), lengthSeconds);
     const Pulled pulled = PullAudio(ref.decoder, info, span, writer, progress ? &*progress : nullptr);
     progress.reset();
-    CheckFullLength(pulled, span, info.sampleRate, checked.lengthSeconds, song);
+    CheckFullLength(pulled, span, info.sampleRate, lengthSeconds, song);
     result.frames = pulled.written;
     result.renderedFrames = pulled.reached - pulled.start;
     result.clippedSamples = writer.ClippedSamples();

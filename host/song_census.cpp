@@ -28,13 +28,29 @@ std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& song)
     if (!in)
         throw HostError(ExitCode::SongUnreadable,
                         "cannot read " + song.string() + "; check that you may read it (permissions).");
-    std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::vector<std::uint8_t> bytes;
+    if (!error) {
+        // One read of the size the folder gives: a byte-wise copy costs more
+        // than the whole load and merge of a long song.
+        bytes.resize(static_cast<std::size_t>(size));
+        in.read(reinterpret_cast<char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        bytes.resize(static_cast<std::size_t>(in.gcount()));
+        if (in.eof()) in.clear(in.rdstate() & std::ios::badbit);
+    }
+    // Whatever lies beyond that size (a file still growing, or no size known).
+    bytes.insert(bytes.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     if (in.bad()) throw HostError(ExitCode::SongUnreadable, "reading " + song.string() + " failed part-way.");
     return bytes;
 }
 
 SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,
                       mox::IMoxConfig* store)
+{
+    return InspectSong(bytes, song, renderer::ReadRenderSettings(store));
+}
+
+SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,
+                      const renderer::RenderSettings& settings)
 {
     sequence::SmfSequence sequence;
     if (!sequence.Load(bytes.data(), static_cast<std::uint32_t>(bytes.size())))
@@ -52,7 +68,6 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
     facts.eventCount = sequence.eventCount;
     facts.endTimeMs = sequence.endTimeMs;
     facts.loopTimeMs = sequence.loopTimeMs;
-    const renderer::RenderSettings settings = renderer::ReadRenderSettings(store);
     facts.multiportSetting = settings.multiportMode;
     facts.mode = renderer::ResolveMultiportMode(settings);
     facts.census = split::TakePortCensus(sequence.events, sequence.eventCount, 0);

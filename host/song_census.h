@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mox/mox.h"
+#include "renderer/renderer.h"
 #include "split/split.h"
 
 namespace velmidi::host {
@@ -35,6 +36,10 @@ struct SongFacts {
 // Throws HostError(NotMidi) when the loader does not accept the bytes.
 SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,
                       mox::IMoxConfig* store);
+// The same under settings read beforehand: touches no store, so it may run
+// on another thread beside the plug-in's Open.
+SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,
+                      const renderer::RenderSettings& settings);
 // One line on the path Open takes, e.g. "split into 3 ports, mixed".
 std::string DescribePath(const SongFacts& facts);
 const char* SysExMakerName(split::SysExMaker maker);
