@@ -94,6 +94,17 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
     return ReadShared(link.sharedBlock->command) == static_cast<std::int32_t>(RendererCommand::Play);
 }
 
+// A renderer that started but could not be brought to play may not be
+// reachable to be told to stop, and another program than ours might never
+// leave by itself: it is ended now, and seen gone before its handle is closed,
+// so that nothing waits for it and nothing of it is left.
+void EndFailedRenderer(RendererLink& link)
+{
+    if (link.processInfo.process == nullptr) return;
+    platform::TerminateProcess(link.processInfo.process, 0);
+    platform::WaitAny(&link.processInfo.process, 1, kAnswerTimeoutMs);
+}
+
 void ForgetObjectNames(const char16_t* linkName)
 {
     char16_t name[kPathUnits] = {};
@@ -175,6 +186,7 @@ std::uint32_t RendererLink::Launch(const RenderSettings& settings, const mox::So
         std::memset(&info, 0, sizeof info);
         info.size = sizeof info;
     }
+    EndFailedRenderer(*this);
     Shutdown();
     return 0;
 }

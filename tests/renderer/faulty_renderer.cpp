@@ -9,6 +9,8 @@
 //   silence-<bytes>  endless blocks of zeros of that length, nothing computed
 //   silence_spin-<bytes>  the same, polling for requests instead of blocking
 //   exit_at_once     ends before its first answer
+//   unreachable[-<ms>]  answers the start-up but makes neither object, and
+//                    stays until the plug-in's process ends, or ms have passed
 //   hang             answers the start-up and the format, then nothing
 //   answer_late-<ms> as pattern, but the first block answer comes after ms
 //   exit_late-<ms>   ends ms after the first block request, unanswered
@@ -217,6 +219,13 @@ bool Serve(Renderer& r)
 int Run(Renderer& r, const std::u16string& linkName)
 {
     if (Is(r, "exit_at_once")) return 0;
+    if (Is(r, "unreachable")) {
+        r.answer = platform::OpenEvent(ObjectName(renderer::kAnswerEventPrefix, linkName).c_str());
+        if (r.answer == nullptr) return 4;
+        platform::SetEvent(r.answer);
+        Pause(r, r.fault.parameter != 0 ? r.fault.parameter : platform::kInfinite);
+        return 5;
+    }
     if (!MakeObjects(r, linkName)) return 4;
     platform::SetEvent(r.answer);
     if (r.block == nullptr || r.viewSize < sizeof(SharedBlock)) {

@@ -88,6 +88,19 @@ TEST_F(FaultyRenderer, LaunchFailsAndClosesEverything)
     EXPECT_TRUE(std::filesystem::exists(song_));
 }
 
+TEST_F(FaultyRenderer, ARendererThatCannotBeReachedAfterItsStartIsEndedAtOnce)
+{
+    // It answers the start-up and then offers nothing to talk through, so it
+    // cannot be told to stop; it would stay for as long as this process does.
+    const std::uint64_t start = platform::PerfCounter();
+    DecoderPtr decoder = Launch("unreachable");
+    const std::uint64_t elapsedMs = (platform::PerfCounter() - start) * 1000 / platform::PerfFrequency();
+    EXPECT_EQ(decoder, nullptr);
+    // Well before the watchdog would have asked about it; the census in
+    // TearDown shows it is gone and reaped.
+    EXPECT_LT(elapsedMs, kAnswerTimeoutMs);
+}
+
 TEST_F(FaultyRenderer, ProgramThatCannotStartFailsTheLaunch)
 {
     DecoderPtr decoder = testing::LaunchDecoder(testing::SettingsFor(folder_.Path() / "missing.exe"), song_);

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "renderer/renderer.h"
+#include "support/process_census.h"
 #include "support/program_link.h"
 #include "support/scratch_folder.h"
 
@@ -44,41 +45,5 @@ std::vector<std::uint8_t> RenderBytes(renderer::VelmidiSinglePortDecoder& decode
 // Block answers and restarts the faulty renderer has counted.
 std::uint32_t BlockAnswers(const renderer::RendererLink& link);
 std::uint32_t Restarts(const renderer::RendererLink& link);
-
-// What this process holds that a renderer link could leak, read from /proc.
-// Where this program has no /proc of its own (Windows) every count is 0.
-bool CensusAvailable();
-struct Census {
-    std::size_t descriptors;  // entries of /proc/self/fd
-    std::size_t children;     // processes whose parent is this one, zombies included
-    std::size_t zombies;
-    std::size_t names;  // named objects of this process in the private folder
-    bool operator==(const Census&) const = default;
-};
-Census TakeCensus();
-std::string Describe(const Census& census);
-
-// A test that must leave nothing behind: the census taken in SetUp is
-// compared in TearDown. A fixture that skips before calling SetUp is not
-// compared.
-class LeakCheckedTest : public ::testing::Test {
-protected:
-    void SetUp() override
-    {
-        before_ = TakeCensus();
-        taken_ = true;
-    }
-    void TearDown() override
-    {
-        if (!taken_) return;
-        const Census after = TakeCensus();
-        EXPECT_EQ(after, before_) << "before: " << Describe(before_) << "\nafter:  " << Describe(after);
-    }
-
-    Census before_ = {};
-
-private:
-    bool taken_ = false;
-};
 
 }  // namespace velmidi::testing
