@@ -48,8 +48,9 @@ int WideToAnsi(const char16_t* text, char* out, int outBytes);
 
 // ---- processes and time ------------------------------------------------------
 // Starts program hidden, with no handles inherited. Windows passes commandLine
-// as it stands; POSIX executes program with argv (argv[0] first, argc entries)
-// and never goes through a shell.
+// as it stands; POSIX executes program with argv (argv[0] first, argc entries),
+// never goes through a shell, and gives the child /dev/null for stdin and
+// stdout (stderr stays ours).
 bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* argv,
                  int argc, ProcessInfo* out);
 bool TerminateProcess(Handle process, std::uint32_t exitCode);

@@ -10,9 +10,9 @@ namespace velmidi::platform::posix {
 
 // Every child of this platform starts here: posix_spawn of program (a full
 // path) with argv and the parent's environment (no shell), default signal
-// handling, and no descriptor above 2 inherited. quiet: stdin and stderr are
-// /dev/null and stdout is stdoutFd, or /dev/null too when stdoutFd < 0;
-// otherwise descriptors 0-2 are the parent's. glibc reaps a child whose exec
+// handling, and no descriptor above 2 inherited. stdin is /dev/null and
+// stdout is stdoutFd, or /dev/null too when stdoutFd < 0; stderr is
+// /dev/null when quiet, else the parent's. glibc reaps a child whose exec
 // failed and reports the failure here.
 bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid);
 

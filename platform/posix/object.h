@@ -67,8 +67,9 @@ void DeferReap(int pidfd);
 void SweepDeferredReaps();
 
 // Starts program (UTF-8) with argv (null-terminated, UTF-8) and the parent's
-// environment; only descriptors 0-2 are inherited. quiet: the child's stdin,
-// stdout and stderr are /dev/null. On success fills pid and a close-on-exec pidfd.
+// environment; no descriptor above 2 is inherited. stdin and stdout are
+// /dev/null; stderr too when quiet, else the parent's. On success fills pid
+// and a close-on-exec pidfd.
 bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd);
 int PidfdOpen(pid_t pid);
 bool PidfdKill(int pidfd);

@@ -31,14 +31,15 @@ bool DefaultSignals(posix_spawnattr_t* attr)
 
 bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd)
 {
-    if (quiet) {
-        const bool redirected =
-            posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
-            (stdoutFd >= 0 ? posix_spawn_file_actions_adddup2(actions, stdoutFd, 1)
-                           : posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0)) == 0 &&
-            posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0;
-        if (!redirected) return false;
-    }
+    // A kept child never reads the host's input nor writes into its output
+    // (which may be a stream another program reads); its stderr is where its
+    // messages belong. A helper we only run stays silent altogether.
+    const bool redirected =
+        posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+        (stdoutFd >= 0 ? posix_spawn_file_actions_adddup2(actions, stdoutFd, 1)
+                       : posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0)) == 0 &&
+        (!quiet || posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0);
+    if (!redirected) return false;
     // Last, so stdoutFd is duplicated before it goes; descriptors the host
     // opened without close-on-exec stay behind too.
     return posix_spawn_file_actions_addclosefrom_np(actions, 3) == 0;

@@ -24,12 +24,15 @@
 //   bad_offset-<n>   as pattern, but the second block lies outside the view
 //                    (1: runs past its end; 2: wraps around 32 bits)
 //   crash-<n>        as pattern, and dies at once on the request after n blocks
+//   stdout_junk      as pattern, and prints junk on its stdout at start-up and
+//                    before every answer
 //
 // The rendererOwn bytes of the shared block count block answers (0-3) and
 // restarts (4-7), which the plug-in never reads but the tests do. Like a real
 // renderer it leaves when the process named on its command line ends.
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -216,8 +219,20 @@ bool Serve(Renderer& r)
     return true;
 }
 
+constexpr char kJunk[] = "velmidi faulty renderer junk on stdout\n";
+
+void Answer(Renderer& r)
+{
+    if (Is(r, "stdout_junk")) {
+        std::fputs(kJunk, stdout);
+        std::fflush(stdout);
+    }
+    platform::SetEvent(r.answer);
+}
+
 int Run(Renderer& r, const std::u16string& linkName)
 {
+    if (Is(r, "stdout_junk")) std::fputs(kJunk, stdout);
     if (Is(r, "exit_at_once")) return 0;
     if (Is(r, "unreachable")) {
         r.answer = platform::OpenEvent(ObjectName(renderer::kAnswerEventPrefix, linkName).c_str());
@@ -236,8 +251,8 @@ int Run(Renderer& r, const std::u16string& linkName)
     }
     if (!NextRequest(r)) return 0;
     AnswerFormat(r);
-    platform::SetEvent(r.answer);
-    while (NextRequest(r) && Serve(r)) platform::SetEvent(r.answer);
+    Answer(r);
+    while (NextRequest(r) && Serve(r)) Answer(r);
     return 0;
 }
 

@@ -166,5 +166,20 @@ TEST_F(FaultyRenderer, WithoutAUsableSlotSeekReportsZeroAndStaysStopped)
     }
 }
 
+TEST_F(FaultyRenderer, WhatTheRendererPrintsNeverReachesOurStdout)
+{
+    // Windows starts a renderer without a console of its own; the rule is POSIX's.
+    if (platform::PathSeparator() != u'/') GTEST_SKIP() << "POSIX only";
+    ::testing::internal::CaptureStdout();
+    std::size_t bytes = 0;
+    {
+        DecoderPtr decoder = Launch("stdout_junk");
+        if (decoder != nullptr) bytes = RenderBytes(*decoder, 100000).size();
+    }
+    const std::string printed = ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(bytes, 300000u);  // the whole pattern: the renderer ran and answered
+    EXPECT_EQ(printed.find("junk"), std::string::npos) << printed;
+}
+
 }  // namespace
 }  // namespace velmidi::renderer
