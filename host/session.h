@@ -8,12 +8,11 @@
 #include <vector>
 
 #include "host/plugin_loader.h"
+#include "host/renderer_check.h"
 #include "host/settings_store.h"
 #include "host/settings_table.h"
 
 namespace velmidi::host {
-
-inline constexpr char kRendererKey[] = "TimidiCPPath";
 
 struct SessionOptions {
     std::filesystem::path pluginPath;    // empty: the default places

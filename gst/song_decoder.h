@@ -1,0 +1,75 @@
+#pragma once
+// One song opened through velmidi.mox for the element, as a media player
+// opens it: the velmidi settings file as the store (so 'velmidi config'
+// governs both hosts), the loaded plug-in, the file object and the decoder.
+// No GStreamer here; the element turns what this throws into messages.
+
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "gst/temporary_song.h"
+#include "host/host_objects.h"
+#include "host/plugin_loader.h"
+#include "host/settings_store.h"
+#include "mox/mox.h"
+
+namespace velmidi::gst {
+
+inline constexpr char kPluginFileName[] = "velmidi.mox";
+inline constexpr char kRendererFileName[] = "TimidiS4.exe";
+
+// fileName beside the element, then in ../velmidi/ (the installed layout).
+std::vector<std::filesystem::path> BesideElement(const std::filesystem::path& elementFolder,
+                                                 const std::string& fileName);
+
+class SongDecoder {
+public:
+    // realFileName: the song on disk, or empty to play it from a private
+    // temporary file. songName names it in messages. Throws host::HostError:
+    // a damaged settings file, not a MIDI file, no renderer, no plug-in, a
+    // song the plug-in cannot open or a format it cannot stream.
+    SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
+                const std::string& realFileName, const std::string& songName);
+    ~SongDecoder() = default;  // stops the renderers, then removes the temporary file
+    SongDecoder(const SongDecoder&) = delete;
+    SongDecoder& operator=(const SongDecoder&) = delete;
+
+    const mox::SoundInfo& Info() const { return *info_; }
+    std::uint32_t FrameBytes() const;                            // one frame of every channel
+    std::uint32_t ChunkFrames() const;                           // what one Render may ask for
+    std::uint64_t DurationNs() const { return durationNs_; }     // the song's length
+    const std::string& PathTaken() const { return pathTaken_; }  // "direct", "split into 3 ports", ...
+    bool FromTemporaryFile() const { return temporary_.has_value(); }
+
+    // Frames written to buffer (ChunkFrames() at most); 0 at the end.
+    std::uint32_t Render(void* buffer, std::uint32_t frames);
+    // The stream position from which it now continues: a backward target
+    // restarts the song, a later one changes nothing.
+    std::uint64_t Seek(std::uint64_t frame);
+
+private:
+    // The decoder's one reference, released on every way out, a throwing
+    // constructor included.
+    struct DecoderRef {
+        mox::IMoxDecoder* decoder = nullptr;
+        ~DecoderRef()
+        {
+            if (decoder != nullptr) decoder->Release();
+        }
+    };
+
+    host::SettingsStore store_;  // first: the module holds a reference on it
+    std::unique_ptr<host::LoadedPlugin> plugin_;
+    std::optional<TemporarySong> temporary_;
+    std::unique_ptr<host::SongFile> file_;  // before the decoder: a direct-path decoder refers to it
+    DecoderRef decoder_;                    // last: released first
+    const mox::SoundInfo* info_ = nullptr;
+    std::uint64_t durationNs_ = 0;
+    std::string pathTaken_;
+};
+
+}  // namespace velmidi::gst
