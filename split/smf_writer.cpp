@@ -115,9 +115,14 @@ platform::NewFileResult WritePortSmf(const char16_t* path, SeqEvent* const* even
                                      std::int32_t count)
 {
     SmfByteBuffer buffer;
+    // Nothing is created when the bytes cannot be built: path may well be
+    // someone else's name.
     platform::NewFileResult result = platform::NewFileResult::Failed;
     if (BuildPortSmf(events, count, writePortChanges, buffer)) {
         result = platform::WriteNewFile(path, buffer.data, static_cast<std::size_t>(buffer.length));
+        // Failed leaves at most a part of our own file: a renderer must not
+        // play half a song, so it goes. Exists leaves the other file alone.
+        if (result == platform::NewFileResult::Failed) platform::DeleteFile(path);
     }
     SmfBufferFree(buffer);
     return result;

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
 #include "mox/mox.h"
+#include "platform/platform.h"
 #include "renderer/renderer.h"
 #include "sequence/sequence.h"
 
@@ -113,8 +113,9 @@ struct PortFiles {
 };
 bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files);
 void DeletePortFiles(PortFiles& files);
-// Writes one port's list under a fresh name; an existing file is never touched.
-// counter gives the number in each name tried (tests pass their own).
+// Writes one port's list by WritePortSmf under a fresh name, trying the next
+// name while one exists; an existing file is never touched. counter gives the
+// number in each name tried (tests pass their own).
 using CounterSource = std::uint64_t (*)();
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
                        std::int32_t count, bool writePortChanges, char16_t* name,
@@ -146,7 +147,9 @@ std::uint32_t AppendVarLen(SmfByteBuffer& buffer, std::uint32_t value);
 // A format-0 file, 19.2 ticks per ms, port-prefix events when asked, 1500 ms tail.
 bool BuildPortSmf(sequence::SeqEvent* const* events, std::int32_t count, bool writePortChanges,
                   SmfByteBuffer& buffer);
-// Builds and creates path; an existing file is left untouched (Exists).
+// The one writer of a per-port file: builds the bytes and creates path. An
+// existing file is left untouched (Exists); a file that could not be written
+// whole is removed again (Failed).
 platform::NewFileResult WritePortSmf(const char16_t* path, sequence::SeqEvent* const* events,
                                      bool writePortChanges, std::int32_t count);
 

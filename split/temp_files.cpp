@@ -31,25 +31,15 @@ void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* fol
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
                        std::int32_t count, bool writePortChanges, char16_t* name, CounterSource counter)
 {
-    name[0] = 0;
-    SmfByteBuffer buffer;
-    if (!BuildPortSmf(events, count, writePortChanges, buffer)) {
-        SmfBufferFree(buffer);
-        return false;
-    }
     // A name that already exists belongs to someone else: it is neither
     // played nor deleted, and the counter read anew gives the next name.
     platform::NewFileResult result = platform::NewFileResult::Exists;
     for (int attempt = 0; attempt < kTempNameAttempts && result == platform::NewFileResult::Exists;
          ++attempt) {
         FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot);
-        result = platform::WriteNewFile(name, buffer.data, static_cast<std::size_t>(buffer.length));
+        result = WritePortSmf(name, events, writePortChanges, count);
     }
-    SmfBufferFree(buffer);
     if (result == platform::NewFileResult::Written) return true;
-    // Failed leaves at most a part of our own file: a renderer must not play
-    // half a song, so it goes. Exists leaves the other file alone.
-    if (result == platform::NewFileResult::Failed) platform::DeleteFile(name);
     name[0] = 0;
     return false;
 }
