@@ -34,6 +34,10 @@ inline bool FitsInView(std::uint32_t offset, std::uint64_t count, std::size_t vi
     return std::uint64_t{offset} + count <= viewSize;
 }
 
+// Hands the renderer a request; an answer pending from before is dropped
+// first, so that the next answer counts only for this request.
+void SendRequest(RendererLink& link);
+
 // The renderer writes the view from another process: every field is read and
 // written exactly once where the code says so, never cached.
 template <typename T>

@@ -1,6 +1,6 @@
-// What passes between the plug-in and one renderer process before any byte of
-// shared memory: the link name, the renderer kind, the object names and the
-// command line.
+// What passes between the plug-in and one renderer process: the link name,
+// the renderer kind, the object names, the command line, and how a request
+// is handed over.
 #include "renderer/link_internal.h"
 
 namespace velmidi::renderer {
@@ -40,6 +40,14 @@ void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, con
     text.Append(u" \"").Append(songPath).Append(u"\" \"\" \"");
     text.AppendDecimal(static_cast<std::int32_t>(processId));
     text.Append(u"\" \"").Append(linkName).Append(u'"');
+}
+
+void SendRequest(RendererLink& link)
+{
+    // An answer still pending belongs to an earlier request (a renderer that
+    // answered twice): taken away now, it cannot pass for this one's answer.
+    if (link.answerEvent != nullptr) platform::WaitAny(&link.answerEvent, 1, 0);
+    platform::SetEvent(link.requestEvent);
 }
 
 }  // namespace velmidi::renderer

@@ -89,7 +89,7 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
     const RendererKind kind = RendererKindOf(link.rendererPath);
     WriteShared(link.sharedBlock->sampleRate, ChooseSampleRate(kind, settings.sampleRate, wish));
     WriteShared(link.sharedBlock->formatFlags, kFormatFlagsAsked);
-    platform::SetEvent(link.requestEvent);
+    SendRequest(link);
     if (link.WaitRenderer() != 1) return false;
     return ReadShared(link.sharedBlock->command) == static_cast<std::int32_t>(RendererCommand::Play);
 }
@@ -197,7 +197,7 @@ void RendererLink::Shutdown()
         if (sharedBlock != nullptr) {
             WriteShared(sharedBlock->command, static_cast<std::int32_t>(RendererCommand::Stop));
             if (requestEvent != nullptr) {
-                platform::SetEvent(requestEvent);
+                SendRequest(*this);
                 WaitRenderer();
                 platform::SetEvent(requestEvent);
             }

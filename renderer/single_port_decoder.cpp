@@ -33,7 +33,7 @@ std::uint64_t TakeFromBlock(RendererLink& link, std::uint8_t* out, std::uint64_t
 // the link reads Stop so that no further block is asked for.
 bool FetchBlock(RendererLink& link)
 {
-    platform::SetEvent(link.requestEvent);
+    SendRequest(link);
     if (link.WaitRenderer() != 1) return false;
     const std::uint32_t offset = ReadShared(link.sharedBlock->dataOffset);
     const std::uint32_t length = ReadShared(link.sharedBlock->dataLength);
@@ -57,7 +57,7 @@ char* NameSlot(const RendererLink& link)
 // Request, then wait; the answer is not examined.
 void Exchange(RendererLink& link)
 {
-    platform::SetEvent(link.requestEvent);
+    SendRequest(link);
     link.WaitRenderer();
 }
 

@@ -26,6 +26,10 @@
 //   crash-<n>        as pattern, and dies at once on the request after n blocks
 //   stdout_junk      as pattern, and prints junk on its stdout at start-up and
 //                    before every answer
+//   answer_twice     the counting pattern in blocks of 8192 bytes, and every
+//                    answer is given twice: again once the plug-in has taken
+//                    the first, after which one byte is added to the file
+//                    "<song>.answered" so that a test can pace its requests
 //
 // The rendererOwn bytes of the shared block count block answers (0-3) and
 // restarts (4-7), which the plug-in never reads but the tests do. Like a real
@@ -35,6 +39,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <string>
 
 #include "platform/platform.h"
@@ -53,6 +58,7 @@ constexpr std::uint32_t kDataOffset = kSlotOffset + renderer::kNameSlotBytes;
 constexpr std::uint32_t kViewBytes = kDataOffset + 16384;
 constexpr std::uint32_t kPatternBytes = 300000;
 constexpr std::uint32_t kPatternLengths[] = {10000, 0, 4000, 1, 7000};
+constexpr std::uint32_t kEvenBlockBytes = 8192;
 constexpr std::int32_t kPlay = -1;
 constexpr std::int32_t kStop = -2;
 
@@ -73,7 +79,9 @@ struct Renderer {
     std::uint32_t streamBytes = 0;  // bytes of the song delivered since its start
     std::uint32_t blocks = 0;       // block answers, ever
     std::uint32_t restarts = 0;
-    bool spin = false;  // polls for requests instead of blocking
+    bool spin = false;          // polls for requests instead of blocking
+    bool requestTaken = false;  // a request already taken off its event
+    std::string song;           // the file named on the command line
 };
 
 template <typename T>
@@ -119,6 +127,10 @@ bool NextRequest(Renderer& r)
 {
     const Handle handles[2] = {r.parent, r.request};
     const std::uint32_t timeout = r.spin ? 0 : platform::kInfinite;
+    if (r.requestTaken) {
+        r.requestTaken = false;
+        return true;
+    }
     std::uint32_t ready;
     do ready = platform::WaitAny(handles, 2, timeout);
     while (ready == platform::kWaitTimeout);
@@ -175,7 +187,7 @@ void WriteBlock(Renderer& r)
     if (Is(r, "silence")) {
         length = r.fault.parameter;
     } else {
-        length = kPatternLengths[r.blocks % 5];
+        length = Is(r, "answer_twice") ? kEvenBlockBytes : kPatternLengths[r.blocks % 5];
         if (length > kPatternBytes - r.streamBytes) length = kPatternBytes - r.streamBytes;
         for (std::uint32_t i = 0; i < length; ++i) view[kDataOffset + i] = (r.streamBytes + i) % 251;
     }
@@ -219,6 +231,24 @@ bool Serve(Renderer& r)
     return true;
 }
 
+// Waits until the plug-in has taken the answer (one the renderer takes back
+// while looking is given again), then answers once more: a stale answer,
+// pending before the plug-in's next request.
+void AnswerAgain(Renderer& r)
+{
+    for (;;) {
+        if (!Pause(r, 1)) return;
+        if (platform::WaitAny(&r.answer, 1, 0) != 0) break;
+        platform::SetEvent(r.answer);
+        if (platform::WaitAny(&r.request, 1, 0) == 0) {
+            r.requestTaken = true;  // the plug-in has moved on: nothing stale to give
+            return;
+        }
+    }
+    platform::SetEvent(r.answer);
+    std::ofstream(r.song + ".answered", std::ios::app) << 'x';
+}
+
 constexpr char kJunk[] = "velmidi faulty renderer junk on stdout\n";
 
 void Answer(Renderer& r)
@@ -228,6 +258,7 @@ void Answer(Renderer& r)
         std::fflush(stdout);
     }
     platform::SetEvent(r.answer);
+    if (Is(r, "answer_twice")) AnswerAgain(r);
 }
 
 int Run(Renderer& r, const std::u16string& linkName)
@@ -264,6 +295,7 @@ int main(int argc, char** argv)
     if (argc < 5) return 2;
     Renderer r;
     r.fault = FaultOf(argv[0]);
+    r.song = argv[argc - 4];
     if (r.fault.name == "silence_spin") {
         r.fault.name = "silence";
         r.spin = true;

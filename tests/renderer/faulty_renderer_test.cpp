@@ -7,6 +7,7 @@
 
 #include "platform/test_seam.h"
 #include "renderer_harness.h"
+#include "support/repeated_answers.h"
 
 namespace velmidi::renderer {
 namespace {
@@ -179,6 +180,23 @@ TEST_F(FaultyRenderer, WhatTheRendererPrintsNeverReachesOurStdout)
     const std::string printed = ::testing::internal::GetCapturedStdout();
     EXPECT_EQ(bytes, 300000u);  // the whole pattern: the renderer ran and answered
     EXPECT_EQ(printed.find("junk"), std::string::npos) << printed;
+}
+
+TEST_F(FaultyRenderer, AnAnswerGivenTwiceCountsForItsRequestAlone)
+{
+    DecoderPtr decoder = Launch("answer_twice");
+    ASSERT_NE(decoder, nullptr);
+    // One request per Render, sent while the renderer's second answer to the
+    // previous one is pending: 2048 frames are one of its blocks.
+    std::vector<std::uint8_t> stream;
+    for (std::uintmax_t answers = 1; answers < 100; ++answers) {
+        ASSERT_TRUE(testing::WaitForRepeatedAnswers(folder_.Path(), 1, answers));
+        const std::vector<std::uint8_t> piece = RenderBytes(*decoder, 2048);
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        if (piece.size() < 8192) break;
+    }
+    ASSERT_EQ(stream.size(), 300000u);
+    for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
 }
 
 }  // namespace
