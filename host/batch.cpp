@@ -47,10 +47,11 @@ void RenderOne(Session& session, const std::filesystem::path& song, const std::f
 
 // Two songs of the same name from different folders would overwrite each other.
 std::map<std::filesystem::path, int> CountTargets(const std::vector<std::filesystem::path>& songs,
-                                                  const std::filesystem::path& folder)
+                                                  const std::filesystem::path& folder,
+                                                  const FormatRequest& format)
 {
     std::map<std::filesystem::path, int> counts;
-    for (const auto& song : songs) ++counts[folder / song.filename().replace_extension(".wav")];
+    for (const auto& song : songs) ++counts[folder / DefaultOutputName(song, format)];
     return counts;
 }
 
@@ -65,14 +66,14 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
         throw HostError(ExitCode::OutputFailed, "cannot create the output folder " + outputFolder.string() +
                                                     "; choose another with -d.");
     const auto started = std::chrono::steady_clock::now();
-    const auto targets = CountTargets(songs, outputFolder);
+    const auto targets = CountTargets(songs, outputFolder, options.format);
     RenderOptions quiet = options;
     quiet.showProgress = false;
     BatchTotals totals;
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();) {
-            const auto output = outputFolder / songs[i].filename().replace_extension(".wav");
+            const auto output = outputFolder / DefaultOutputName(songs[i], options.format);
             if (targets.at(output) > 1)
                 Report(totals,
                        "failed  " + songs[i].string() + ": another song of the same name would also write " +

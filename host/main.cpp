@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "host/audio_format.h"
 #include "host/commands.h"
 #include "host/exit_codes.h"
 #include "host/interrupt.h"
@@ -18,7 +19,7 @@ struct RenderArgs {
     std::filesystem::path output;
     std::filesystem::path folder;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
-    std::string format = "native";
+    std::string format;
     std::vector<std::string> overrides;
     RenderOptions options;
     std::optional<double> from, to;
@@ -32,14 +33,6 @@ void AddPluginOption(CLI::App* command, std::filesystem::path& plugin)
         ->type_name("PATH");
 }
 
-OutputFormat ParseFormat(const std::string& name)
-{
-    if (name == "pcm16") return OutputFormat::Pcm16;
-    if (name == "pcm24") return OutputFormat::Pcm24;
-    if (name == "float") return OutputFormat::Float;
-    return OutputFormat::Native;
-}
-
 int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
 {
     if (args.songs.size() > 1 && args.folder.empty())
@@ -50,15 +43,20 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage, "--to must lie after --from.");
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
-    args.options.format = ParseFormat(args.format);
+    args.options.format = ParseFormatWord(args.format);
     Session session({plugin, args.overrides});
     if (!args.folder.empty())
         return ToInt(RenderBatch(session, args.songs, args.folder, args.jobs, args.options));
     const auto& song = args.songs.front();
-    const auto output = args.output.empty() ? song.filename().replace_extension(".wav") : args.output;
+    const auto output = args.output.empty() ? DefaultOutputName(song, args.options.format) : args.output;
+    if (ChooseContainer(args.options.format, output).container == Container::Opus &&
+        args.options.sampleRate != 48000)
+        throw HostError(ExitCode::Usage, "Opus is written at 48000 Hz; add --rate 48000.");
     const RenderResult result = RenderSong(session, song, output, args.options);
     if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
-    std::printf("%s -> %s: %s\n", song.c_str(), output.c_str(), Summary(result).c_str());
+    // With the audio on stdout, every word goes to stderr.
+    std::fprintf(output == "-" ? stderr : stdout, "%s -> %s: %s\n", song.c_str(),
+                 output == "-" ? "stdout" : output.c_str(), Summary(result).c_str());
     return 0;
 }
 
@@ -71,13 +69,21 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "  velmidi render song.mid -o take1.wav --rate 48000 --set SkipSilence=1\n"
         "  velmidi render song.mid --from 30 --to 60 -o middle.wav\n"
         "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n\n"
-        "The WAV is written in the decoder's own format unless --format says otherwise: 16- or\n"
-        "24-bit PCM from one renderer, 64-bit float when the song is split into ports and mixed.\n"
-        "Converting to integer PCM clips and counts the clipped samples.\n\n"
+        "  velmidi render song.mid -o song.flac        FLAC, chosen by the extension\n"
+        "  velmidi render song.mid -o - | sox -t wav - -d      play it as it renders\n\n"
+        "The output's extension chooses the container (.wav, .flac, .ogg, .opus, .mp3, .raw),\n"
+        "unless --format names one. WAV holds 16-bit PCM unless --format asks for pcm24,\n"
+        "float (32-bit), float64 or native (the decoder's own: 64-bit float for a split song).\n"
+        "Converting to integer PCM clips and counts the clipped samples. -o - writes a\n"
+        "streaming WAV (or --format raw: little-endian, interleaved) to stdout; a FIFO or\n"
+        "a device such as /dev/null is written into as it is, a symbolic link's target is\n"
+        "replaced, and an existing file keeps its permissions.\n\n"
         "Exit status: 0 when written; see 'velmidi --help' for the others.");
     render->add_option("songs", args.songs, "MIDI files (.mid) to render")->required()->type_name("SONG.mid");
-    render->add_option("-o,--output", args.output, "WAV file to write, for one song (default: ./NAME.wav)")
-        ->type_name("OUT.wav");
+    render
+        ->add_option("-o,--output", args.output,
+                     "file to write, for one song (default: ./NAME.wav); - for stdout")
+        ->type_name("OUT");
     render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)")
         ->type_name("DIR");
     render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
@@ -95,8 +101,14 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render->add_option("--to", args.to, "stop at this song time, in seconds")
         ->check(CLI::PositiveNumber)
         ->type_name("SECONDS");
-    render->add_option("--format", args.format, "native (default), pcm16, pcm24 or float (32-bit)")
-        ->check(CLI::IsMember({"native", "pcm16", "pcm24", "float"}))
+    render->add_option("--format", args.format, std::string("output format: ") + FormatWords())
+        ->check(CLI::Validator(
+            [](std::string& word) {
+                return IsFormatWord(word)
+                           ? std::string()
+                           : "--format takes one of " + std::string(FormatWords()) + ", not \"" + word + "\"";
+            },
+            "FORMAT"))
         ->type_name("FORMAT");
     AddPluginOption(render, plugin);
     render->callback([&] { run = [&] { return RunRender(args, plugin); }; });

@@ -8,17 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "host/audio_format.h"
+#include "host/audio_writer.h"
 #include "host/exit_codes.h"
 #include "host/session.h"
-#include "host/wav_writer.h"
 
 namespace velmidi::host {
 
-enum class OutputFormat { Native, Pcm16, Pcm24, Float };
-
 struct RenderOptions {
-    std::uint32_t sampleRate = 0;  // requested; 0 = the plug-in's choice
-    OutputFormat format = OutputFormat::Native;
+    std::uint32_t sampleRate = 0;       // requested; 0 = the plug-in's choice
+    FormatRequest format;               // --format; the rest comes from the output name
     std::optional<double> fromSeconds;  // song time; earlier audio is rendered and dropped
     std::optional<double> toSeconds;    // song time at which rendering stops
     bool showProgress = true;
@@ -28,7 +27,7 @@ struct RenderResult {
     std::filesystem::path output;
     std::string pathTaken;  // "direct", "split into 3 ports", ...
     std::uint32_t sampleRate = 0;
-    SampleFormat format = SampleFormat::Pcm16;
+    AudioFormat format;
     std::uint64_t frames = 0;          // frames written
     std::uint64_t renderedFrames = 0;  // frames pulled from the decoder, dropped ones included
     double wallSeconds = 0;
@@ -39,6 +38,9 @@ struct RenderResult {
 // Renders song to output. Throws HostError with the song named in the message.
 RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                         const std::filesystem::path& output, const RenderOptions& options);
+// NAME.wav in the current folder for song NAME.mid, or the extension of the
+// container --format names.
+std::filesystem::path DefaultOutputName(const std::filesystem::path& song, const FormatRequest& format);
 // "direct, 3:07.4, 8262000 frames, 44100 Hz 16-bit PCM, 31.2x real time"
 std::string Summary(const RenderResult& result);
 // OUTDIR/NAME.wav for every song, jobs at a time; one line per song and a

@@ -33,23 +33,6 @@ std::size_t FrameBytes(std::int32_t bitsPerSample, std::uint32_t channels)
     return (bitsPerSample == -64 ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) * channels;
 }
 
-SampleFormat ChooseFormat(OutputFormat wanted, std::int32_t bitsPerSample)
-{
-    switch (wanted) {
-        case OutputFormat::Pcm16:
-            return SampleFormat::Pcm16;
-        case OutputFormat::Pcm24:
-            return SampleFormat::Pcm24;
-        case OutputFormat::Float:
-            return SampleFormat::Float;
-        case OutputFormat::Native:
-            break;
-    }
-    return bitsPerSample == 16   ? SampleFormat::Pcm16
-           : bitsPerSample == 24 ? SampleFormat::Pcm24
-                                 : SampleFormat::Double;
-}
-
 // The decoder's bytes as doubles at full scale +-1.0; exact for 16 and 24 bits.
 void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bitsPerSample, double* out)
 {
@@ -138,7 +121,7 @@ struct Pulled {
 };
 
 // Pulls the stream to its end or to span.toFrame.
-Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, WavWriter& writer,
+Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, AudioWriter& writer,
                  ProgressLine* progress)
 {
     const std::uint32_t chunk =
@@ -215,7 +198,8 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckOutput(song, output);
     std::vector<std::uint8_t> bytes = ReadSongFile(song);
     session.CheckedRendererPath();
-    WavWriter writer(output);
+    AudioFormat format = ChooseContainer(options.format, output);
+    AudioWriter writer(ResolveOutput(output));
     SongFile file(std::move(bytes), std::filesystem::absolute(song).string());
     // The summary's census is a load and merge of its own: it runs beside
     // Open, so the renderer starts as soon as Open alone would start it.
@@ -231,7 +215,8 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     result.output = output;
     result.pathTaken = PathTaken(info, facts);
     result.sampleRate = info.sampleRate;
-    result.format = ChooseFormat(options.format, info.bitsPerSample);
+    format.encoding = ResolveEncoding(format, info.bitsPerSample);
+    result.format = format;
     if (options.sampleRate != 0 && info.sampleRate != options.sampleRate)
         result.note = "rendered at " + std::to_string(info.sampleRate) +
                       " Hz; the renderer or the SampleRate " + "setting does not give " +
@@ -256,6 +241,11 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     return result;
 }
 
+std::filesystem::path DefaultOutputName(const std::filesystem::path& song, const FormatRequest& format)
+{
+    return song.filename().replace_extension(ContainerExtension(format.container.value_or(Container::Wav)));
+}
+
 std::string Summary(const RenderResult& result)
 {
     const double seconds = static_cast<double>(result.frames) / result.sampleRate;
@@ -264,7 +254,7 @@ std::string Summary(const RenderResult& result)
     std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? rendered / result.wallSeconds : 0.0);
     std::string line = result.pathTaken + ", " + FormatSongTime(seconds) + ", " +
                        std::to_string(result.frames) + " frames, " + std::to_string(result.sampleRate) +
-                       " Hz " + SampleFormatName(result.format) + ", " + speed + " real time";
+                       " Hz " + FormatName(result.format) + ", " + speed + " real time";
     if (result.clippedSamples != 0) line += ", " + std::to_string(result.clippedSamples) + " samples clipped";
     return line;
 }

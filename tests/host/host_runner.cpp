@@ -83,18 +83,25 @@ std::int64_t Wav::FirstSoundingFrame() const
 
 Wav ReadWav(const std::filesystem::path& path)
 {
+    Wav wav = ReadAudio(path);
+    wav.ok = wav.ok && wav.majorFormat == SF_FORMAT_WAV;
+    return wav;
+}
+
+Wav ReadAudio(const std::filesystem::path& path)
+{
     Wav wav;
     SF_INFO info{};
     SNDFILE* file = sf_open(path.c_str(), SFM_READ, &info);
     if (file == nullptr) return wav;
-    wav.ok = (info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_WAV;
+    wav.majorFormat = info.format & SF_FORMAT_TYPEMASK;
     wav.sampleRate = info.samplerate;
     wav.channels = info.channels;
     wav.subFormat = info.format & SF_FORMAT_SUBMASK;
     wav.frames = info.frames;
     wav.samples.resize(static_cast<std::size_t>(info.frames * info.channels));
     sf_command(file, SFC_SET_NORM_DOUBLE, nullptr, SF_TRUE);
-    wav.ok = wav.ok && sf_readf_double(file, wav.samples.data(), info.frames) == info.frames;
+    wav.ok = sf_readf_double(file, wav.samples.data(), info.frames) == info.frames;
     sf_close(file);
     return wav;
 }

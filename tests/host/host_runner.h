@@ -47,12 +47,15 @@ struct Wav {
     bool ok = false;
     int sampleRate = 0;
     int channels = 0;
-    int subFormat = 0;  // SF_FORMAT_PCM_16, ...
+    int majorFormat = 0;  // SF_FORMAT_WAV, SF_FORMAT_FLAC, ...
+    int subFormat = 0;    // SF_FORMAT_PCM_16, ...
     std::int64_t frames = 0;
     std::vector<double> samples;              // interleaved, full scale +-1.0
     std::int64_t FirstSoundingFrame() const;  // -1 when all silent
 };
 Wav ReadWav(const std::filesystem::path& path);
+// Any file libsndfile reads (FLAC, Ogg, ...); ok when it read it whole.
+Wav ReadAudio(const std::filesystem::path& path);
 
 // One port, a GM System On at tick 0, one note from 500 ms to 1500 ms (120 bpm, 480 ticks).
 Bytes OneNoteSong();

@@ -109,7 +109,7 @@ TEST(HostRender, SettingForOneRunIsUsedButNotSaved)
     EXPECT_FALSE(std::filesystem::exists(box.SettingsFile()));
 }
 
-TEST(HostRender, SplitSongIsMixedInFloatAndConvertsOnRequest)
+TEST(HostRender, SplitSongIsWrittenAs16BitPcmUnlessAskedOtherwise)
 {
     struct Case {
         const char* name;
@@ -117,17 +117,19 @@ TEST(HostRender, SplitSongIsMixedInFloatAndConvertsOnRequest)
         int subFormat;
     };
     const Case cases[] = {
-        {"native", "native", SF_FORMAT_DOUBLE},
-        {"pcm16", "pcm16", SF_FORMAT_PCM_16},
-        {"pcm24", "pcm24", SF_FORMAT_PCM_24},
-        {"float", "float", SF_FORMAT_FLOAT},
+        {"default", "", SF_FORMAT_PCM_16},
+        {"native", "--format native", SF_FORMAT_DOUBLE},
+        {"pcm16", "--format pcm16", SF_FORMAT_PCM_16},
+        {"pcm24", "--format pcm24", SF_FORMAT_PCM_24},
+        {"float", "--format float", SF_FORMAT_FLOAT},
+        {"float64", "--format float64", SF_FORMAT_DOUBLE},
     };
     HostSandbox box;
     box.WriteSong("two.mid", TwoPortSong());
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult run =
-            box.Run(std::string("render two.mid -o two.wav --set MultiportMode=0 --format ") + c.format);
+            box.Run(std::string("render two.mid -o two.wav --set MultiportMode=0 ") + c.format);
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_NE(run.out.find("split into 2 ports"), std::string::npos) << run.out;
         const Wav wav = ReadWav(box.Path("two.wav"));
@@ -152,7 +154,7 @@ TEST(HostRender, ConversionToIntegerPcmCountsTheClippedSamples)
 {
     HostSandbox box;
     box.WriteSong("loud.mid", LoudChordSong());
-    const RunResult native = box.Run("render loud.mid -o native.wav --set MultiportMode=0");
+    const RunResult native = box.Run("render loud.mid -o native.wav --set MultiportMode=0 --format native");
     ASSERT_EQ(native.exitCode, 0) << native.err;
     EXPECT_EQ(native.out.find("clipped"), std::string::npos) << native.out;
     const Wav mix = ReadWav(box.Path("native.wav"));
@@ -161,9 +163,14 @@ TEST(HostRender, ConversionToIntegerPcmCountsTheClippedSamples)
         beyond += std::nearbyint(s * 32768) > 32767 || std::nearbyint(s * 32768) < -32768;
     ASSERT_GT(beyond, 0) << "the fixture is not loud enough to clip";
 
-    const RunResult pcm = box.Run("render loud.mid -o pcm.wav --set MultiportMode=0 --format pcm16");
-    ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
-    EXPECT_NE(pcm.out.find(", " + std::to_string(beyond) + " samples clipped"), std::string::npos) << pcm.out;
+    // The default, a file and a stream all count the same.
+    for (const char* args : {"-o pcm.wav", "-o pcm.wav --format pcm16", "-o pcm.flac", "-o - --format raw"}) {
+        SCOPED_TRACE(args);
+        const RunResult pcm = box.Run(std::string("render loud.mid --set MultiportMode=0 ") + args);
+        ASSERT_EQ(pcm.exitCode, 0) << pcm.err;
+        const std::string words = std::string(args).find("-o -") == 0 ? pcm.err : pcm.out;
+        EXPECT_NE(words.find(", " + std::to_string(beyond) + " samples clipped"), std::string::npos) << words;
+    }
     const Wav clipped = ReadWav(box.Path("pcm.wav"));
     EXPECT_EQ(clipped.subFormat, SF_FORMAT_PCM_16);
     EXPECT_EQ(clipped.frames, mix.frames);

@@ -1,0 +1,65 @@
+// WAV headers, little-endian as RIFF is.
+#include "host/wav_header.h"
+
+namespace velmidi::host {
+namespace {
+
+constexpr std::uint16_t kFormatPcm = 1;
+constexpr std::uint16_t kFormatIeeeFloat = 3;
+
+void PutTag(std::vector<std::uint8_t>& out, const char* tag)
+{
+    out.insert(out.end(), tag, tag + 4);
+}
+
+void PutLE16(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    out.push_back(static_cast<std::uint8_t>(value));
+    out.push_back(static_cast<std::uint8_t>(value >> 8));
+}
+
+void PutLE32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    PutLE16(out, value & 0xFFFF);
+    PutLE16(out, value >> 16);
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> WavHeader(const WavLayout& layout, std::uint64_t frames)
+{
+    const std::uint32_t blockAlign = layout.channels * (layout.bitsPerSample / 8u);
+    const bool unknown = frames == kUnknownFrames;
+    const std::uint64_t dataBytes = unknown ? kUnknownDataBytes : frames * blockAlign;
+    // Integer PCM needs no extension; a float format chunk carries an empty one.
+    const std::uint32_t fmtBytes = layout.floating ? 18 : 16;
+    const std::uint32_t factBytes = layout.floating ? 12 : 0;
+    const std::uint64_t riffBytes = 4 + 8 + fmtBytes + factBytes + 8 + dataBytes;
+    // Past 4 GB the sizes cannot be told; they say "unknown" as a stream's do.
+    const bool fits = riffBytes <= 0xFFFFFFFFu;
+    const std::uint64_t frameCount = unknown || !fits ? kUnknownDataBytes / blockAlign : frames;
+
+    std::vector<std::uint8_t> out;
+    PutTag(out, "RIFF");
+    PutLE32(out, static_cast<std::uint32_t>(fits ? riffBytes : riffBytes - dataBytes + kUnknownDataBytes));
+    PutTag(out, "WAVE");
+    PutTag(out, "fmt ");
+    PutLE32(out, fmtBytes);
+    PutLE16(out, layout.floating ? kFormatIeeeFloat : kFormatPcm);
+    PutLE16(out, layout.channels);
+    PutLE32(out, layout.sampleRate);
+    PutLE32(out, layout.sampleRate * blockAlign);
+    PutLE16(out, blockAlign);
+    PutLE16(out, layout.bitsPerSample);
+    if (layout.floating) {
+        PutLE16(out, 0);
+        PutTag(out, "fact");
+        PutLE32(out, 4);
+        PutLE32(out, static_cast<std::uint32_t>(frameCount));
+    }
+    PutTag(out, "data");
+    PutLE32(out, fits ? static_cast<std::uint32_t>(dataBytes) : kUnknownDataBytes);
+    return out;
+}
+
+}  // namespace velmidi::host
