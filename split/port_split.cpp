@@ -64,17 +64,6 @@ bool WritePortFile(const OpenContext& context, const PortCensus& census, const S
     return WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name);
 }
 
-bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files)
-{
-    files = PortFiles{};
-    SplitPlan plan;
-    if (!PlanSplit(context, census, plan)) return false;
-    for (int k = 0; k < kPortCount; ++k)
-        files.written[k] = WritePortFile(context, census, plan, k, files.names[k]);
-    FreeSplitPlan(census, plan);
-    return true;
-}
-
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
 {
     SplitPlan plan;

@@ -106,13 +106,6 @@ void FreeSplitPlan(PortCensus& census, SplitPlan& plan);
 bool WritePortFile(const OpenContext& context, const PortCensus& census, const SplitPlan& plan, int slot,
                    char16_t* name);
 
-// Every port's file of one song at once, as Open writes them, without the renderers.
-struct PortFiles {
-    char16_t names[kPortCount][renderer::kPathUnits] = {};
-    bool written[kPortCount] = {};  // a file of ours lies at names[k]
-};
-bool PreparePortFiles(const OpenContext& context, PortCensus& census, PortFiles& files);
-void DeletePortFiles(PortFiles& files);
 // Writes one port's list by WritePortSmf under a fresh name, trying the next
 // name while one exists; an existing file is never touched. counter gives the
 // number in each name tried (tests pass their own).

@@ -44,12 +44,4 @@ bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* con
     return false;
 }
 
-void DeletePortFiles(PortFiles& files)
-{
-    for (int k = 0; k < kPortCount; ++k) {
-        if (files.written[k]) platform::DeleteFile(files.names[k]);
-        files.written[k] = false;
-    }
-}
-
 }  // namespace velmidi::split

@@ -1,5 +1,5 @@
 // Open's own work on a long four-port song, without the renderers: load,
-// merge, census, per-port lists and writing the per-port files.
+// merge, census, per-port lists and the per-port files, in Open's order.
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -47,6 +47,21 @@ Bytes FourPortSong()
     return smf;
 }
 
+// What a split Open does up to the renderers, step for step: the plan, then
+// for each slot in turn its file, written just where its renderer would be
+// launched, then the plan freed. names[k] is empty when slot k has no file.
+bool SplitWithoutRenderers(const velmidi::split::OpenContext& context, velmidi::split::PortCensus& census,
+                           char16_t (&names)[velmidi::split::kPortCount][velmidi::renderer::kPathUnits])
+{
+    velmidi::split::SplitPlan plan;
+    for (auto& name : names) name[0] = 0;
+    if (!velmidi::split::PlanSplit(context, census, plan)) return false;
+    for (int k = 0; k < velmidi::split::kPortCount; ++k)
+        velmidi::split::WritePortFile(context, census, plan, k, names[k]);
+    velmidi::split::FreeSplitPlan(census, plan);
+    return true;
+}
+
 void BM_OpenWorkFourPorts(benchmark::State& state)
 {
     // Read once: later runs of this function find TMPDIR pointing at our folder.
@@ -59,24 +74,34 @@ void BM_OpenWorkFourPorts(benchmark::State& state)
     velmidi::renderer::RenderSettings settings{};
     std::int64_t events = 0;
     for (auto _ : state) {
-        velmidi::sequence::SmfSequence sequence;
-        bool ok = sequence.Load(song.data(), static_cast<std::uint32_t>(song.size()));
-        sequence.ResetEvents();
-        ok = ok && sequence.MergeTracks();
-        const velmidi::split::OpenContext context{&settings,
-                                                  nullptr,
-                                                  0,
-                                                  sequence.events,
-                                                  sequence.eventCount,
-                                                  velmidi::split::SongDuration(sequence.endTimeMs)};
-        velmidi::split::PortCensus census =
-            velmidi::split::TakePortCensus(sequence.events, sequence.eventCount, context.mode);
-        velmidi::split::PortFiles files;
-        ok = ok && velmidi::split::PreparePortFiles(context, census, files);
+        char16_t names[velmidi::split::kPortCount][velmidi::renderer::kPathUnits];
+        bool ok = false;
+        std::int32_t merged = 0;
+        {
+            velmidi::sequence::SmfSequence sequence;
+            ok = sequence.Load(song.data(), static_cast<std::uint32_t>(song.size()));
+            sequence.ResetEvents();
+            ok = ok && sequence.MergeTracks();
+            const velmidi::split::OpenContext context{&settings,
+                                                      nullptr,
+                                                      0,
+                                                      sequence.events,
+                                                      sequence.eventCount,
+                                                      velmidi::split::SongDuration(sequence.endTimeMs)};
+            velmidi::split::PortCensus census =
+                velmidi::split::TakePortCensus(sequence.events, sequence.eventCount, context.mode);
+            ok = ok && !velmidi::split::TakesDirectPath(census, context.mode) &&
+                 SplitWithoutRenderers(context, census, names);
+            merged = sequence.eventCount;
+            // Open frees the merged song before it returns; so does this scope.
+        }
         state.PauseTiming();
-        for (int k = 0; k < kPorts; ++k) ok = ok && files.written[k];
-        velmidi::split::DeletePortFiles(files);
-        events += sequence.eventCount;
+        // The launched decoders would delete their files as they go.
+        for (int k = 0; k < velmidi::split::kPortCount; ++k) {
+            ok = ok && (k >= kPorts || names[k][0] != 0);
+            if (names[k][0] != 0) velmidi::platform::DeleteFile(names[k]);
+        }
+        events += merged;
         state.ResumeTiming();
         if (!ok) {
             state.SkipWithError("the song did not load, merge or split into four files");

@@ -153,21 +153,5 @@ TEST_F(TempFiles, AFileThatCannotBeWrittenLeavesNothingAndNoName)
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
 }
 
-TEST_F(TempFiles, DeletePortFilesRemovesOnlyWrittenOnes)
-{
-    PortFiles files;
-    const std::filesystem::path mine = folder_ / "mine.mid", other = folder_ / "other.mid";
-    ASSERT_TRUE(testing::WriteBytes(mine, {1}));
-    ASSERT_TRUE(testing::WriteBytes(other, {2}));
-    const std::u16string mineName = Wide(mine.string()), otherName = Wide(other.string());
-    std::char_traits<char16_t>::copy(files.names[1], mineName.c_str(), mineName.size() + 1);
-    std::char_traits<char16_t>::copy(files.names[2], otherName.c_str(), otherName.size() + 1);
-    files.written[1] = true;
-    DeletePortFiles(files);
-    EXPECT_FALSE(std::filesystem::exists(mine));
-    EXPECT_TRUE(std::filesystem::exists(other));
-    EXPECT_FALSE(files.written[1]);
-}
-
 }  // namespace
 }  // namespace velmidi::split
