@@ -2,6 +2,7 @@
 // and shows and changes the plug-in's settings, as a media player would.
 #include <CLI/CLI.hpp>
 
+#include <algorithm>
 #include <cstdio>
 #include <thread>
 
@@ -10,6 +11,7 @@
 #include "host/exit_codes.h"
 #include "host/interrupt.h"
 #include "host/render.h"
+#include "host/song_input.h"
 
 namespace velmidi::host {
 namespace {
@@ -45,9 +47,14 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
     Session session({plugin, args.overrides});
+    if (args.songs.size() > 1 && std::find(args.songs.begin(), args.songs.end(), "-") != args.songs.end())
+        throw HostError(ExitCode::Usage, "stdin (-) holds one song; render it on its own.");
     if (!args.folder.empty())
         return ToInt(RenderBatch(session, args.songs, args.folder, args.jobs, args.options));
     const auto& song = args.songs.front();
+    if (IsStdin(song) && args.output.empty())
+        throw HostError(ExitCode::Usage,
+                        "a song read from stdin needs an output: add -o OUT.wav (or -o - for stdout).");
     const auto output = args.output.empty() ? DefaultOutputName(song, args.options.format) : args.output;
     if (ChooseContainer(args.options.format, output).container == Container::Opus &&
         args.options.sampleRate != 48000)

@@ -13,6 +13,7 @@
 #include "host/progress.h"
 #include "host/render.h"
 #include "host/song_census.h"
+#include "host/song_input.h"
 
 namespace velmidi::host {
 namespace {
@@ -196,11 +197,12 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
 {
     const auto started = std::chrono::steady_clock::now();
     CheckOutput(song, output);
-    std::vector<std::uint8_t> bytes = ReadSongFile(song);
+    SongInput input(song);
     session.CheckedRendererPath();
     AudioFormat format = ChooseContainer(options.format, output);
     AudioWriter writer(ResolveOutput(output));
-    SongFile file(std::move(bytes), std::filesystem::absolute(song).string());
+    const std::string realFileName = input.RealFileName();
+    SongFile file(input.TakeBytes(), realFileName);
     // The summary's census is a load and merge of its own: it runs beside
     // Open, so the renderer starts as soon as Open alone would start it.
     const renderer::RenderSettings settings = renderer::ReadRenderSettings(&session.Store());

@@ -49,6 +49,11 @@ RunResult HostSandbox::RunProgram(const std::filesystem::path& program, const st
     return result;
 }
 
+RunResult HostSandbox::RunScript(const std::string& script) const
+{
+    return RunProgram("sh", "-c " + Quote("V=" + Quote(VELMIDI_HOST_PROGRAM) + "; " + script));
+}
+
 std::vector<std::string> HostSandbox::Leftovers(const std::filesystem::path& folder) const
 {
     std::vector<std::string> found;

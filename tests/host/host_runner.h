@@ -32,6 +32,8 @@ public:
     RunResult Run(const std::string& args) const;
     // The same for another program, or another copy of velmidi.
     RunResult RunProgram(const std::filesystem::path& program, const std::string& args) const;
+    // A shell script run in Dir() with the same environment; velmidi is $V.
+    RunResult RunScript(const std::string& script) const;
     // Files in folder whose names show a temporary file of the host.
     std::vector<std::string> Leftovers(const std::filesystem::path& folder) const;
 

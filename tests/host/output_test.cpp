@@ -15,12 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell script in the sandbox with the sandbox's environment; velmidi is $V.
-RunResult RunScript(const HostSandbox& box, const std::string& script)
-{
-    return box.RunProgram("sh", "-c " + Quote("V=" + Quote(VELMIDI_HOST_PROGRAM) + "; " + script));
-}
-
 bool HasProgram(const char* name)
 {
     return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
@@ -51,9 +45,9 @@ protected:
 
 TEST_F(HostOutput, AFifoStaysAFifoAndReceivesTheStream)
 {
-    const RunResult run = RunScript(box,
-                                    "mkfifo fifo || exit 99; timeout 60 cat fifo > got.wav & $V render "
-                                    "song.mid -o fifo; s=$?; wait; exit $s");
+    const RunResult run = box.RunScript(
+        "mkfifo fifo || exit 99; timeout 60 cat fifo > got.wav & $V render "
+        "song.mid -o fifo; s=$?; wait; exit $s");
     ASSERT_EQ(run.exitCode, 0) << run.err << run.out;
     EXPECT_EQ(fs::symlink_status(box.Path("fifo")).type(), fs::file_type::fifo);
     ExpectSameAudio(ReadWav(box.Path("got.wav")));
@@ -66,7 +60,7 @@ TEST_F(HostOutput, ACharacterDeviceStaysADevice)
     // also replace /dev/null itself were the host to rename over it); else
     // /dev/null, which nobody else may replace.
     std::vector<fs::path> devices;
-    if (RunScript(box, "mknod null-copy c 1 3").exitCode == 0)
+    if (box.RunScript("mknod null-copy c 1 3").exitCode == 0)
         devices.push_back(box.Path("null-copy"));
     else
         devices.push_back("/dev/null");
@@ -115,12 +109,12 @@ TEST_F(HostOutput, AFolderIsRefused)
 
 TEST_F(HostOutput, DashStreamsTheSameFramesToStdoutAndTalksOnStderr)
 {
-    const RunResult run = RunScript(box, "$V render song.mid -o - | cat > piped.wav");
+    const RunResult run = box.RunScript("$V render song.mid -o - | cat > piped.wav");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_NE(run.err.find("song.mid -> stdout: direct"), std::string::npos) << run.err;
     ExpectSameAudio(ReadWav(box.Path("piped.wav")));
     // Raw is the samples alone, as the WAV holds them.
-    const RunResult raw = RunScript(box, "$V render song.mid -o - --format raw | cat > piped.raw");
+    const RunResult raw = box.RunScript("$V render song.mid -o - --format raw | cat > piped.raw");
     ASSERT_EQ(raw.exitCode, 0) << raw.err;
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(box.Path("piped.raw"))), reference.frames * 4);
 }
@@ -130,8 +124,8 @@ TEST_F(HostOutput, SoxReadsTheStreamWithoutAWord)
     if (!HasProgram("sox")) GTEST_SKIP() << "sox is not installed";
     for (const char* format : {"wav", "float"}) {
         SCOPED_TRACE(format);
-        const RunResult run = RunScript(box, std::string("$V render song.mid -o - --format ") + format +
-                                                 " | sox -t wav - sox.wav 2>sox.err");
+        const RunResult run = box.RunScript(std::string("$V render song.mid -o - --format ") + format +
+                                            " | sox -t wav - sox.wav 2>sox.err");
         ASSERT_EQ(run.exitCode, 0) << run.err;
         EXPECT_EQ(ReadText(box.Path("sox.err")), "");
         ExpectSameAudio(ReadWav(box.Path("sox.wav")));
