@@ -53,9 +53,17 @@ inline EventKind ClassifyShortMessage(std::uint32_t message)
     }
 }
 
+// Where an event is parsed to. A fresh slot owns nothing and may hold
+// anything: the merge's new array, whose pages are then first touched by a
+// store, so each is faulted in once, for writing, and never mapped for a
+// read first (a read of a fresh page maps the shared zero page, and the
+// write after it costs a second fault and a flush of every thread's TLB).
+enum class Slot : bool { InUse, Fresh };
+
+template <Slot slot = Slot::InUse>
 inline void FillShortMessage(SeqEvent* event, std::uint32_t message)
 {
-    FreeOwnedBlock(event);
+    if constexpr (slot == Slot::InUse) FreeOwnedBlock(event);
     event->sysEx = nullptr;  // clears the payload's upper half too
     event->message = message;
     event->kind = ClassifyShortMessage(message);
@@ -111,11 +119,15 @@ inline std::uint32_t ParseSysExEvent(const std::uint8_t* bytes, SeqEvent* event)
     return head + length;
 }
 
+template <Slot slot = Slot::InUse>
 inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* event,
                                            std::uint8_t* runningStatus)
 {
     std::uint8_t first = bytes[0];
-    if (first == 0xF0 || first == 0xF7) return ParseSysExEvent(bytes, event);
+    if (first == 0xF0 || first == 0xF7) {
+        if constexpr (slot == Slot::Fresh) event->kind = EventKind::None;  // nothing to free
+        return ParseSysExEvent(bytes, event);
+    }
     std::uint32_t status = *runningStatus;
     std::uint32_t used = 0;
     if (first & 0x80) {
@@ -125,10 +137,10 @@ inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* 
     }
     const std::uint8_t* data = bytes + used;
     if ((status & 0xE0) == 0xC0) {
-        FillShortMessage(event, status | (std::uint32_t{data[0]} << 8));
+        FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8));
         return used + 1;
     }
-    FillShortMessage(event, status | (std::uint32_t{data[0]} << 8) | (std::uint32_t{data[1]} << 16));
+    FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8) | (std::uint32_t{data[1]} << 16));
     return used + 2;
 }
 

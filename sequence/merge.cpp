@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/large_block.h"
 #include "sequence/event_codec.h"
 #include "sequence/sequence.h"
 #include "sequence/tempo_lookup.h"
@@ -128,7 +129,8 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
             }
         }
         deltaRead = false;
-        pos += detail::ParseTrackEventInline(data + pos, m.list + m.written, &runningStatus);
+        pos += detail::ParseTrackEventInline<detail::Slot::Fresh>(data + pos, m.list + m.written,
+                                                                  &runningStatus);
         if (!StampEvent(m, tick, port)) break;
     }
     t.pos = pos;
@@ -164,7 +166,8 @@ void FinishList(SmfSequence& seq, MergeState& m)
     seq.eventCount = static_cast<std::int32_t>(n);
     seq.loopIndex = m.loopIndex;
     seq.loopTimeMs = m.loopTimeMs;
-    list[n].Destroy();
+    // The slots from n on own nothing: trimmed, dropped or never written.
+    std::memset(static_cast<void*>(list + n), 0, (std::size_t{m.lastSlot} + 1 - n) * sizeof(SeqEvent));
     list[n].timeMs = -1;
     list[n].kind = EventKind::None;
 }
@@ -176,7 +179,9 @@ bool SmfSequence::MergeTracks()
     if (tracks == nullptr) return false;
     if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
     std::size_t slots = static_cast<std::size_t>(scannedEvents) + 1;
-    auto* list = static_cast<SeqEvent*>(std::calloc(slots, sizeof(SeqEvent)));
+    // Not zeroed: the merge writes every slot it uses, and the finish zeroes
+    // the rest.
+    auto* list = static_cast<SeqEvent*>(common::AllocateLargeBlock(slots * sizeof(SeqEvent)));
     std::uint32_t count = static_cast<std::uint32_t>(trackCount);
     detail::TrackQueue waiting(count);
     if (list == nullptr || !waiting.Ok()) {

@@ -71,3 +71,63 @@ TEST(MergeLastSlot, EventInTheLastSlotLeavesNothingBehindTheEndMarker)
 
 }  // namespace
 }  // namespace velmidi::sequence
+
+namespace velmidi::sequence {
+namespace {
+
+using namespace velmidi::testing;
+
+// The list is sized from the pre-scan, which counts more than a merge may
+// write: whatever the merge left unused stays in the all-zero state.
+TEST(MergeLastSlot, SlotsTheMergeLeftUnusedAreZero)
+{
+    struct Case {
+        const char* name;
+        Bytes smf;
+        std::int32_t wantCount;
+    };
+    Bytes quietTail;  // 400 controllers from 70 s on: cut by the 60-second silence rule
+    for (int i = 0; i < 400; ++i) {
+        Bytes next = Concat({Delta(i == 0 ? 96 * 140 : 1), Control(0, 10, 64)});
+        quietTail.insert(quietTail.end(), next.begin(), next.end());
+    }
+    const Case cases[] = {
+        {"lyrics counted by the pre-scan, dropped by the merge",
+         SmfBuilder(0, 96)
+             .Track({Delta(0), NoteOn(0, 60, 100), Delta(0), Text(0x05, "la"), Delta(10), Text(0x07, "cue"),
+                     Delta(0), NoteOff(0, 60), Delta(0), EndOfTrack()})
+             .Build(),
+         2},
+        {"silence cut",
+         SmfBuilder(0, 96)
+             .Track(
+                 {Delta(0), NoteOn(0, 60, 100), Delta(96), NoteOff(0, 60), quietTail, Delta(0), EndOfTrack()})
+             .Build(),
+         2},
+        {"trailing SysEx trimmed",
+         SmfBuilder(1, 96)
+             .Track({Delta(0), NoteOn(0, 60, 100), Delta(10), NoteOff(0, 60), Delta(0), EndOfTrack()})
+             .Track({Delta(20), SysEx(GsResetMessage()), Delta(0), SysEx(GmSystemOnMessage()), Delta(0),
+                     EndOfTrack()})
+             .Build(),
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Bytes file = c.smf;
+        SmfSequence seq;
+        ASSERT_TRUE(seq.Load(file.data(), static_cast<std::uint32_t>(file.size())));
+        seq.ResetEvents();
+        ASSERT_TRUE(seq.MergeTracks());
+        ASSERT_EQ(seq.eventCount, c.wantCount);
+        ASSERT_GT(seq.scannedEvents, seq.eventCount);
+        const std::int32_t markerTime = seq.events[seq.eventCount].timeMs;
+        EXPECT_EQ(markerTime, -1);
+        for (std::int32_t i = seq.eventCount + 1; i <= seq.scannedEvents; ++i) {
+            EXPECT_TRUE(AllZero(seq.events[i])) << "slot " << i;
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmidi::sequence

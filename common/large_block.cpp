@@ -1,0 +1,16 @@
+// AllocateLargeBlock: an ordinary heap block with the large-page hint.
+
+#include "common/large_block.h"
+
+#include <cstdlib>
+
+namespace velmidi::common {
+
+void* AllocateLargeBlock(std::size_t bytes)
+{
+    void* block = std::malloc(bytes);
+    if (block != nullptr && bytes >= kLargeBlockBytes) AdviseLargePages(block, bytes);
+    return block;
+}
+
+}  // namespace velmidi::common
