@@ -15,7 +15,8 @@ EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string&
     return [config, programName, fluidUsable](std::uint32_t sampleRate,
                                               std::uint32_t channels) -> std::unique_ptr<SynthEngine> {
         if (*fluidUsable) {
-            FluidOptions options{config.soundFont, sampleRate, channels, config.dynamicSampleLoading};
+            FluidOptions options{config.soundFont, sampleRate, channels, config.dynamicSampleLoading,
+                                 config.polyphony};
             std::string error;
             if (auto engine = CreateFluidEngine(options, &error)) return engine;
             std::fprintf(stderr, "%s: no SoundFont loaded (%s); playing with the built-in tone engine\n",

@@ -5,6 +5,7 @@
 
 #include <fluidsynth.h>
 
+#include <cstring>
 #include <filesystem>
 #include <system_error>
 
@@ -17,12 +18,23 @@ constexpr std::uint32_t kFluidMaxChannels = 256;  // synth.midi-channels' upper 
 constexpr double kFullMasterVolume = 16383.0;
 constexpr std::uint64_t kFluidBlockFrames = 64;  // FluidSynth's internal block
 
+// FluidSynth reports a voice it steals only in a debug message, and a note
+// it cannot start in a warning; both are counted from its log. The log is
+// the process's, and one engine lives at a time, so the engine listening is
+// the one making the sound.
+constexpr char kStolenMessage[] = "Killing voice";
+constexpr char kFailedMessage[] = "Failed to allocate a synthesis process";
+
 class FluidEngine final : public SynthEngine {
 public:
     ~FluidEngine() override
     {
         if (synth_) delete_fluid_synth(synth_);
         if (settings_) delete_fluid_settings(settings_);
+        if (listening_) {
+            fluid_set_log_function(FLUID_DBG, previousDebug_, nullptr);
+            fluid_set_log_function(FLUID_WARN, previousWarning_, nullptr);
+        }
     }
 
     bool Open(const FluidOptions& options, std::string* error)
@@ -39,6 +51,8 @@ public:
         fluid_settings_setint(settings_, "synth.threadsafe-api", 0);
         fluid_settings_setint(settings_, "synth.dynamic-sample-loading",
                               options.dynamicSampleLoading ? 1 : 0);
+        SetPolyphony(FluidPolyphony(options.polyphony, channelCount_));
+        ListenForLostVoices();
         synth_ = new_fluid_synth(settings_);
         if (!synth_) return Fail(error, "FluidSynth could not make a synthesiser");
         std::error_code ec;
@@ -136,10 +150,52 @@ public:
         if (lead != 0) fluid_synth_write_s16(synth_, lead, discard, 0, 2, discard, 1, 2);
     }
 
+    VoiceLoss VoicesLost() const override { return lost_; }
+    std::uint32_t Polyphony() const override
+    {
+        const int n = fluid_synth_get_polyphony(synth_);
+        return n > 0 ? static_cast<std::uint32_t>(n) : 0;
+    }
     std::uint32_t ChannelCount() const override { return channelCount_; }
     const char* Name() const override { return "fluidsynth"; }
 
 private:
+    void SetPolyphony(std::uint32_t voices)
+    {
+        int low = 1;
+        int high = static_cast<int>(kFluidMaxPolyphony);
+        fluid_settings_getint_range(settings_, "synth.polyphony", &low, &high);
+        int n = static_cast<int>(voices);
+        if (n < low) n = low;
+        if (n > high) n = high;
+        fluid_settings_setint(settings_, "synth.polyphony", n);
+    }
+
+    void ListenForLostVoices()
+    {
+        previousDebug_ = fluid_set_log_function(FLUID_DBG, OnDebug, this);
+        previousWarning_ = fluid_set_log_function(FLUID_WARN, OnWarning, this);
+        listening_ = true;
+    }
+
+    // Debug messages are FluidSynth's own business; a release build of it
+    // prints none, so nothing is passed on.
+    static void OnDebug(int, const char* message, void* data)
+    {
+        if (std::strncmp(message, kStolenMessage, sizeof kStolenMessage - 1) == 0)
+            ++static_cast<FluidEngine*>(data)->lost_.stolen;
+    }
+
+    static void OnWarning(int level, const char* message, void* data)
+    {
+        auto* engine = static_cast<FluidEngine*>(data);
+        if (std::strncmp(message, kFailedMessage, sizeof kFailedMessage - 1) == 0) {
+            ++engine->lost_.failed;  // counted for the summary instead of one line per note
+        } else if (engine->previousWarning_) {
+            engine->previousWarning_(level, message, nullptr);
+        }
+    }
+
     static bool Fail(std::string* error, const std::string& reason)
     {
         *error = reason;
@@ -164,6 +220,10 @@ private:
     fluid_synth_t* synth_ = nullptr;
     std::uint32_t channelCount_ = 16;
     double baseGain_ = 0.2;
+    VoiceLoss lost_;
+    bool listening_ = false;
+    fluid_log_function_t previousDebug_ = nullptr;
+    fluid_log_function_t previousWarning_ = nullptr;
 };
 
 }  // namespace

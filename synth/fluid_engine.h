@@ -15,7 +15,23 @@ struct FluidOptions {
     std::uint32_t sampleRate = 44100;
     std::uint32_t channelCount = 16;  // a multiple of 16
     bool dynamicSampleLoading = true;
+    std::uint32_t polyphony = 0;  // 0: kVoicesPer16Channels for each 16 channels
 };
+
+// As many voices for each 16 channels as FluidSynth's default gives one
+// port, so that one synth playing several ports keeps every voice that
+// separate synths, one per port, would.
+inline constexpr std::uint32_t kVoicesPer16Channels = 256;
+inline constexpr std::uint32_t kFluidMaxPolyphony = 65535;  // synth.polyphony's upper bound
+
+// The voices a synth of channelCount channels gets: asked when it is not 0,
+// else kVoicesPer16Channels for each 16 channels; at most kFluidMaxPolyphony.
+inline std::uint32_t FluidPolyphony(std::uint32_t asked, std::uint32_t channelCount)
+{
+    const std::uint64_t blocks = channelCount > 16 ? (channelCount + 15) / 16 : 1;
+    const std::uint64_t voices = asked != 0 ? asked : kVoicesPer16Channels * blocks;
+    return static_cast<std::uint32_t>(voices < kFluidMaxPolyphony ? voices : kFluidMaxPolyphony);
+}
 
 // Null with a reason in error when FluidSynth is missing or the SoundFont
 // does not load.

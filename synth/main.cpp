@@ -11,6 +11,7 @@
 #include "synth/protocol_server.h"
 #include "synth/renderer_config.h"
 #include "synth/song_player.h"
+#include "synth/voice_summary.h"
 
 using namespace velmidi::synth;
 
@@ -48,5 +49,7 @@ int main(int argc, char** argv)
     int code = server.Open(&error);
     if (code == kExitOk) code = server.Serve(&error);
     if (code != kExitOk) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    const std::string voices = VoiceLossSummary(server.VoicesLost(), server.Polyphony());
+    if (!voices.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), voices.c_str());
     return code;
 }

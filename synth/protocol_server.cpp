@@ -235,9 +235,20 @@ void ProtocolServer::Restart()
     state_ = State::Playing;
 }
 
+VoiceLoss ProtocolServer::VoicesLost() const
+{
+    VoiceLoss total = lostByEarlierEngines_;
+    if (engine_) {
+        total.stolen += engine_->VoicesLost().stolen;
+        total.failed += engine_->VoicesLost().failed;
+    }
+    return total;
+}
+
 void ProtocolServer::EnsureEngine(std::uint32_t channels)
 {
     if (engine_ && engine_->ChannelCount() >= channels) return;
+    lostByEarlierEngines_ = VoicesLost();
     engine_.reset();  // one SoundFont in memory at a time
     engine_ = factory_(sampleRate_, channels);
 }

@@ -20,9 +20,9 @@ namespace velmidi::synth {
 // eight PCM slots of one block each: 16384 frames of 16-bit stereo (about
 // 370 ms at 44100 Hz). A request costs two process wake-ups, so the block is
 // large enough that they are a small part of the time a block takes to copy,
-// and still small enough that a Seek's restart drops little work. The renderer fills slots ahead of the requests
-// while the plug-in works, never touching the slot it last handed out, so
-// the renderers of a split song all work at once instead of in turn.
+// and still small enough that a Seek's restart drops little work. The renderer fills slots ahead of the
+// requests while the plug-in works, never touching the slot it last handed out, so the renderers of a split
+// song all work at once instead of in turn.
 inline constexpr std::uint32_t kNameSlotOffset = sizeof(renderer::SharedBlock);
 inline constexpr std::uint32_t kPcmOffset = kNameSlotOffset + renderer::kNameSlotBytes;
 inline constexpr std::uint32_t kBlockFrames = 16384;
@@ -59,6 +59,10 @@ public:
     // Answers requests until the plug-in shuts the link down or its process
     // ends; returns the exit code.
     int Serve(std::string* error);
+    // Voices lost by every engine this server has played with, and the
+    // voices of the last one (0 when none was made or it does not say).
+    VoiceLoss VoicesLost() const;
+    std::uint32_t Polyphony() const { return engine_ ? engine_->Polyphony() : 0; }
 
 private:
     enum class State : std::uint8_t { AwaitFormat, Playing, Ended, Stopped };
@@ -79,6 +83,7 @@ private:
     EngineFactory factory_;
     std::uint32_t formatWaitMs_;
     std::unique_ptr<SynthEngine> engine_;
+    VoiceLoss lostByEarlierEngines_;
     std::uint32_t sampleRate_ = 44100;
     State state_ = State::AwaitFormat;
     char16_t requestName_[renderer::kPathUnits] = {};

@@ -8,6 +8,8 @@
 #include <sstream>
 #include <system_error>
 
+#include "synth/fluid_engine.h"
+
 namespace velmidi::synth {
 namespace {
 
@@ -32,6 +34,21 @@ bool ParseEngine(const std::string& value, EngineChoice* out)
     return true;
 }
 
+// A whole number of voices from 1 to kFluidMaxPolyphony, or auto.
+bool ParsePolyphony(const std::string& value, std::uint32_t* out)
+{
+    if (value == "auto") {
+        *out = kAutoPolyphony;
+        return true;
+    }
+    if (value.empty() || value.size() > 5 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long voices = std::stoul(value);
+    if (voices < 1 || voices > kFluidMaxPolyphony) return false;
+    *out = static_cast<std::uint32_t>(voices);
+    return true;
+}
+
 void ApplySetting(const std::string& key, const std::string& value, RendererConfig* config,
                   std::vector<std::string>* warnings, const std::string& where)
 {
@@ -50,6 +67,10 @@ void ApplySetting(const std::string& key, const std::string& value, RendererConf
             config->dynamicSampleLoading = value == "1";
         else
             warnings->push_back(where + "dynamic-sample-loading must be 1 or 0, not '" + value + "'");
+    } else if (key == "polyphony") {
+        if (!ParsePolyphony(value, &config->polyphony))
+            warnings->push_back(where + "polyphony must be auto or a whole number of voices from 1 to " +
+                                std::to_string(kFluidMaxPolyphony) + ", not '" + value + "'");
     } else {
         warnings->push_back(where + "unknown setting '" + key + "'");
     }
@@ -89,12 +110,14 @@ void ApplyConfigText(const std::string& text, RendererConfig* config, std::vecto
     }
 }
 
-void ApplyEnvironment(const char* engine, const char* soundFont, RendererConfig* config,
-                      std::vector<std::string>* warnings)
+void ApplyEnvironment(const char* engine, const char* soundFont, const char* polyphony,
+                      RendererConfig* config, std::vector<std::string>* warnings)
 {
     if (soundFont && *soundFont)
         ApplySetting("soundfont", soundFont, config, warnings, "VELMIDI_SOUNDFONT: ");
     if (engine && *engine) ApplySetting("engine", engine, config, warnings, "VELMIDI_ENGINE: ");
+    if (polyphony && *polyphony)
+        ApplySetting("polyphony", polyphony, config, warnings, "VELMIDI_POLYPHONY: ");
 }
 
 RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings)
@@ -108,7 +131,8 @@ RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* w
         text << file.rdbuf();
         ApplyConfigText(text.str(), &config, warnings);
     }
-    ApplyEnvironment(std::getenv("VELMIDI_ENGINE"), std::getenv("VELMIDI_SOUNDFONT"), &config, warnings);
+    ApplyEnvironment(std::getenv("VELMIDI_ENGINE"), std::getenv("VELMIDI_SOUNDFONT"),
+                     std::getenv("VELMIDI_POLYPHONY"), &config, warnings);
     return config;
 }
 

@@ -5,10 +5,14 @@
 //   VELMIDI_ENGINE=auto|tone|fluidsynth      ini: engine=auto|tone|fluidsynth
 //   VELMIDI_SOUNDFONT=PATH                   ini: soundfont=PATH (none = tone engine)
 //                                            ini: dynamic-sample-loading=1|0
+//   VELMIDI_POLYPHONY=N|auto                 ini: polyphony=N|auto
 // auto (the default) plays with FluidSynth when the SoundFont loads and with
 // the built-in tone engine otherwise; fluidsynth does the same, and is there
 // to undo a file's engine=tone from the environment. tone (or soundfont=none)
-// is the deterministic engine the tests use. The plug-in reads none of this.
+// is the deterministic engine the tests use. polyphony is FluidSynth's voice
+// count; auto gives 256 voices for each 16 channels the song needs, so a
+// TimidiS4 playing four ports has as many voices as four TimidiCPs split per
+// port. The plug-in reads none of this.
 
 #include <cstdint>
 #include <string>
@@ -19,20 +23,24 @@ namespace velmidi::synth {
 inline constexpr char kConfigFileName[] = "velmidi-renderer.ini";
 inline constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/default-GM.sf2";
 
+inline constexpr std::uint32_t kAutoPolyphony = 0;  // voices from the channels in use
+
 enum class EngineChoice : std::uint8_t { Auto, Tone, FluidSynth };
 
 struct RendererConfig {
     EngineChoice engine = EngineChoice::Auto;
     std::string soundFont = kDefaultSoundFont;
     bool dynamicSampleLoading = true;  // FluidSynth loads samples when a preset is first used
+    std::uint32_t polyphony = kAutoPolyphony;
 };
 
 // Applies "key=value" lines; '#' and ';' start comments, [section] lines and
 // blank lines are skipped. Each line it cannot use adds a warning.
 void ApplyConfigText(const std::string& text, RendererConfig* config, std::vector<std::string>* warnings);
-// Applies VELMIDI_ENGINE and VELMIDI_SOUNDFONT, given as null when unset.
-void ApplyEnvironment(const char* engine, const char* soundFont, RendererConfig* config,
-                      std::vector<std::string>* warnings);
+// Applies VELMIDI_ENGINE, VELMIDI_SOUNDFONT and VELMIDI_POLYPHONY, given as
+// null when unset.
+void ApplyEnvironment(const char* engine, const char* soundFont, const char* polyphony,
+                      RendererConfig* config, std::vector<std::string>* warnings);
 // The whole lookup for the program at argv0: defaults, file, environment.
 RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings);
 

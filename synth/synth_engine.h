@@ -9,6 +9,14 @@
 
 namespace velmidi::synth {
 
+// Notes an engine could not give a voice of their own to: voices it took from
+// sounding notes (stolen), and notes that got no voice at all (failed). Either
+// means the song needs more voices than the engine has.
+struct VoiceLoss {
+    std::uint64_t stolen = 0;
+    std::uint64_t failed = 0;
+};
+
 class SynthEngine {
 public:
     virtual ~SynthEngine() = default;
@@ -32,6 +40,11 @@ public:
     // its blocks up with the song's own frame grid, so that notes fall where
     // they would had the song been rendered from its very start.
     virtual void AlignTo(std::uint64_t songFrame) { (void)songFrame; }
+    // Voices lost since the engine was made; an engine that does not count
+    // them reports none.
+    virtual VoiceLoss VoicesLost() const { return {}; }
+    // How many voices the engine has; 0 when it does not say.
+    virtual std::uint32_t Polyphony() const { return 0; }
     virtual std::uint32_t ChannelCount() const = 0;
     virtual const char* Name() const = 0;
 };

@@ -13,6 +13,7 @@ TEST(RendererConfig, DefaultsToFluidSynthWithTheDebianSoundFont)
     EXPECT_EQ(config.engine, EngineChoice::Auto);
     EXPECT_EQ(config.soundFont, "/usr/share/sounds/sf2/default-GM.sf2");
     EXPECT_TRUE(config.dynamicSampleLoading);
+    EXPECT_EQ(config.polyphony, kAutoPolyphony);
 }
 
 TEST(RendererConfig, FileLinesSetTheEngineAndSoundFont)
@@ -53,15 +54,60 @@ TEST(RendererConfig, EnvironmentWinsOverTheFile)
     RendererConfig config;
     std::vector<std::string> warnings;
     ApplyConfigText("engine=tone\nsoundfont=/a.sf2\n", &config, &warnings);
-    ApplyEnvironment("fluidsynth", "/b.sf2", &config, &warnings);
+    ApplyEnvironment("fluidsynth", "/b.sf2", nullptr, &config, &warnings);
     EXPECT_EQ(config.engine, EngineChoice::FluidSynth);
     EXPECT_EQ(config.soundFont, "/b.sf2");
-    ApplyEnvironment("tone", nullptr, &config, &warnings);
+    ApplyEnvironment("tone", nullptr, nullptr, &config, &warnings);
     EXPECT_EQ(config.engine, EngineChoice::Tone);
     EXPECT_EQ(config.soundFont, "/b.sf2");
     EXPECT_TRUE(warnings.empty());
-    ApplyEnvironment("loud", "", &config, &warnings);
+    ApplyEnvironment("loud", "", nullptr, &config, &warnings);
     EXPECT_EQ(warnings.size(), 1u);
+}
+
+TEST(RendererConfig, PolyphonyIsAWholeNumberOfVoicesOrAuto)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t polyphony;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {"polyphony=1024", 1024, 0},
+        {"polyphony = 1", 1, 0},
+        {"polyphony=65535", 65535, 0},
+        {"polyphony=512\npolyphony=auto", kAutoPolyphony, 0},
+        {"polyphony=0", kAutoPolyphony, 1},
+        {"polyphony=65536", kAutoPolyphony, 1},
+        {"polyphony=-256", kAutoPolyphony, 1},
+        {"polyphony=many", kAutoPolyphony, 1},
+        {"polyphony=99999999999999999999", kAutoPolyphony, 1},
+        {"polyphony=", kAutoPolyphony, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RendererConfig config;
+        std::vector<std::string> warnings;
+        ApplyConfigText(c.text, &config, &warnings);
+        EXPECT_EQ(config.polyphony, c.polyphony);
+        EXPECT_EQ(warnings.size(), c.warnings);
+    }
+}
+
+TEST(RendererConfig, PolyphonyFromTheEnvironmentWinsOverTheFile)
+{
+    RendererConfig config;
+    std::vector<std::string> warnings;
+    ApplyConfigText("polyphony=512\n", &config, &warnings);
+    ApplyEnvironment(nullptr, nullptr, "2048", &config, &warnings);
+    EXPECT_EQ(config.polyphony, 2048u);
+    ApplyEnvironment(nullptr, nullptr, "", &config, &warnings);  // set but empty: left alone
+    EXPECT_EQ(config.polyphony, 2048u);
+    EXPECT_TRUE(warnings.empty());
+    ApplyEnvironment(nullptr, nullptr, "lots", &config, &warnings);
+    EXPECT_EQ(config.polyphony, 2048u);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("VELMIDI_POLYPHONY"), std::string::npos);
 }
 
 }  // namespace
