@@ -1,5 +1,6 @@
 // MergeTracks: all tracks into one list in playing order, timed in ms, with
-// the silence cut, the loop start placement, the trailing trim and the marks.
+// the silence cut (unless the whole file is asked for), the loop start
+// placement, the trailing trim and the marks.
 
 #include <climits>
 #include <cstdlib>
@@ -18,6 +19,9 @@ constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s after the last note-on
 constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
 constexpr std::uint8_t kNoPort = 0xFF;
 
+// A whole file has no silence cut: no difference of two times exceeds this.
+constexpr std::uint32_t kNoSilenceLimit = 0xFFFFFFFFu;
+
 struct MergeState {
     SeqEvent* list;
     std::uint32_t lastSlot;  // index scannedEvents: reserved for the end marker
@@ -27,6 +31,7 @@ struct MergeState {
     std::int32_t tempoCursor;
     std::uint32_t lastLookupTick;
     double timeScale;
+    std::uint32_t silenceLimitMs;  // kSilenceLimitMs, or kNoSilenceLimit for a whole file
     std::uint32_t written = 0;
     std::int32_t timeNow = 0;
     std::uint32_t timeTick = 0;  // tick of the last time computation
@@ -70,7 +75,7 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
         m.timeNow = static_cast<std::int32_t>(ms);
     }
     if (static_cast<std::uint32_t>(m.timeNow) - static_cast<std::uint32_t>(m.lastNoteOnMs) >
-        kSilenceLimitMs) {
+        m.silenceLimitMs) {
         slot->Destroy();
         return false;
     }
@@ -174,7 +179,7 @@ void FinishList(SmfSequence& seq, MergeState& m)
 
 }  // namespace
 
-bool SmfSequence::MergeTracks()
+bool SmfSequence::MergeTracks(MergeExtent extent)
 {
     if (tracks == nullptr) return false;
     if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
@@ -201,6 +206,7 @@ bool SmfSequence::MergeTracks()
     m.tempoCursor = tempoCursor;
     m.lastLookupTick = lastLookupTick;
     m.timeScale = timeScale;
+    m.silenceLimitMs = extent == MergeExtent::WholeFile ? kNoSilenceLimit : kSilenceLimitMs;
     std::uint32_t current = 0;  // track 0 plays the first turn
     for (;;) {
         TrackCursor& t = tracks[current];

@@ -41,6 +41,11 @@ enum class EventKind : std::uint8_t {
     XgSystemOn = 69,
 };
 
+// How far a merge reads. The plug-in's song ends at its first minute without
+// a note-on (its length for the host); a renderer plays every event of the
+// file it is given, since a port's own file may rest far longer than that.
+enum class MergeExtent : std::uint8_t { SongLength = 0, WholeFile = 1 };
+
 inline constexpr std::uint8_t KindCode(EventKind k) { return static_cast<std::uint8_t>(k); }
 inline constexpr bool IsChannelKind(EventKind k) { return KindCode(k) >= 16 && KindCode(k) <= 31; }
 inline constexpr bool OwnsSysEx(EventKind k) { return KindCode(k) >= 32; }
@@ -138,7 +143,7 @@ public:
     std::int32_t TimeAtTick(std::uint32_t tick);                // ms; moves the tempo cursor
     // Merges the loaded tracks into events; false only when nothing is loaded.
     // Needs ResetEvents since the last merge; consumes the cursors.
-    bool MergeTracks();
+    bool MergeTracks(MergeExtent extent = MergeExtent::SongLength);
     void ResetFile();                                           // forgets file, tracks and tempo map
     void ResetEvents();                                         // destroys the merged list
 

@@ -88,7 +88,9 @@ bool SongPlayer::LoadBytes(const std::uint8_t* bytes, std::uint32_t size, std::s
         return false;
     }
     song->ResetEvents();
-    if (!song->MergeTracks() || !song->events) {
+    // The file is played to its end: a per-port file may rest for minutes
+    // while other ports play, and the song's length is the plug-in's to tell.
+    if (!song->MergeTracks(sequence::MergeExtent::WholeFile) || !song->events) {
         *error = "the tracks could not be merged";
         return false;
     }

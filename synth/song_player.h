@@ -31,8 +31,9 @@ class SongPlayer {
 public:
     explicit SongPlayer(renderer::RendererKind kind) : kind_(kind) {}
 
-    // Reads and merges a song; false with a reason in error (the player then
-    // holds no song). The bytes are not needed after the call.
+    // Reads and merges a song, the whole file with no silence cut; false with
+    // a reason in error (the player then holds no song). The bytes are not
+    // needed after the call.
     bool LoadFile(const std::string& path, std::string* error);
     bool LoadBytes(const std::uint8_t* bytes, std::uint32_t size, std::string* error);
     bool HasSong() const { return song_ != nullptr; }

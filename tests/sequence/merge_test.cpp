@@ -150,6 +150,8 @@ TEST(MergeSilenceCut, SixtySecondsAfterTheLastNoteOnEndsTheSong)
         Bytes smf;
         std::vector<std::int32_t> times;
         std::int32_t endTimeMs;
+        std::vector<std::int32_t> wholeFileTimes;  // merged for a renderer: no cut
+        std::int32_t wholeFileEndTimeMs;
     };
     const Case cases[] = {
         {"first note-on at 65 s is lost, trailing SysEx trimmed",
@@ -159,23 +161,31 @@ TEST(MergeSilenceCut, SixtySecondsAfterTheLastNoteOnEndsTheSong)
                      NoteOn(0, 60, 1)})
              .Build(),
          {0, 0},
-         0},
+         0,
+         {0, 0, 0, 1000, 65000},
+         65000},
         {"controller 65 s after the last note-on",
          MsSong(0)
              .Track({MsTempo(), Delta(10000), NoteOn(0, 60, 1), Delta(1000), NoteOff(0, 60), Delta(64000),
                      Control(0, 7, 1)})
              .Build(),
          {10000, 11000},
-         11000},
+         11000,
+         {10000, 11000, 75000},
+         75000},
         {"note-on exactly 60000 ms after the previous one",
          MsSong(0)
              .Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(60000), NoteOn(0, 61, 1), Delta(500),
                      NoteOff(0, 61)})
              .Build(),
          {1000},
-         1000},
+         1000,
+         {1000, 61000, 61500},
+         61500},
         {"59999 ms is still played",
          MsSong(0).Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(59999), NoteOn(0, 61, 1)}).Build(),
+         {1000, 60999},
+         60999,
          {1000, 60999},
          60999},
         {"the cut drops every track's later events",
@@ -184,7 +194,9 @@ TEST(MergeSilenceCut, SixtySecondsAfterTheLastNoteOnEndsTheSong)
              .Track({Delta(30000), Control(1, 7, 1), Delta(50000), Control(1, 7, 2)})
              .Build(),
          {0, 30000},
-         30000},
+         30000,
+         {0, 30000, 70000, 80000},
+         80000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -192,6 +204,11 @@ TEST(MergeSilenceCut, SixtySecondsAfterTheLastNoteOnEndsTheSong)
         ExpectEndMarker(s);
         EXPECT_EQ(Times(s), c.times);
         EXPECT_EQ(s.seq.endTimeMs, c.endTimeMs);
+        // A renderer plays the file it was given to its end, however long it rests.
+        MergedSong whole(c.smf, MergeExtent::WholeFile);
+        ExpectEndMarker(whole);
+        EXPECT_EQ(Times(whole), c.wholeFileTimes);
+        EXPECT_EQ(whole.seq.endTimeMs, c.wholeFileEndTimeMs);
     }
 }
 

@@ -10,11 +10,12 @@
 namespace velmidi::sequence {
 
 struct MergedSong {
-    explicit MergedSong(testing::Bytes bytes) : file(std::move(bytes))
+    explicit MergedSong(testing::Bytes bytes, MergeExtent extent = MergeExtent::SongLength)
+        : file(std::move(bytes))
     {
         loaded = seq.Load(file.data(), static_cast<std::uint32_t>(file.size()));
         seq.ResetEvents();
-        merged = loaded && seq.MergeTracks();
+        merged = loaded && seq.MergeTracks(extent);
     }
 
     const SeqEvent& operator[](std::int32_t i) const { return seq.events[i]; }

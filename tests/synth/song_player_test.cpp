@@ -210,6 +210,44 @@ TEST(SongPlayer, AFinalNoteAfterAPauseStillSounds)
     EXPECT_EQ(PlayToEnd(player, 4096), 48510u + kTailMaxMs * 44100u / 1000u);
 }
 
+TEST(SongPlayer, AMinuteOrMoreWithoutNotesNeverEndsTheFile)
+{
+    // A port's own file rests while the other ports play: the renderer plays
+    // it to its end, not to the plug-in's song length.
+    struct Case {
+        const char* name;
+        Bytes smf;
+        std::int32_t firstNoteMs;
+        std::uint64_t lastNoteFrame;  // the last note-on, counted from the first note
+    };
+    const Case cases[] = {
+        {"a rest of 79 s between two notes",
+         OneTrackSong({Delta(1000), NoteOn(0, 60, 100), Delta(500), NoteOff(0, 60), Delta(78500),
+                       NoteOn(0, 62, 100), Delta(500), NoteOff(0, 62)}),
+         1000, 79000u * 44100u / 1000u},
+        {"the first note at 70 s",
+         OneTrackSong(
+             {Delta(0), Program(0, 16), Delta(70000), NoteOn(0, 62, 100), Delta(500), NoteOff(0, 62)}),
+         70000, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        SongPlayer player(RendererKind::TimidiCP);
+        Load(player, c.smf);
+        EXPECT_EQ(player.FirstNoteMs(), c.firstNoteMs);
+        RecordingEngine engine;
+        player.Start(&engine, 44100);
+        PlayToEnd(player, 4096);
+        ASSERT_GE(engine.received.size(), 2u);
+        const Received& last = engine.received.back();
+        EXPECT_EQ(last.status, 0x80);
+        EXPECT_EQ(last.data1, 62);
+        const Received& lastOn = engine.received[engine.received.size() - 2];
+        EXPECT_EQ(lastOn.status, 0x90);
+        EXPECT_EQ(lastOn.frame, c.lastNoteFrame);
+    }
+}
+
 TEST(SongPlayer, ASongWithoutNotesPlaysFromItsStartAndEndsAtItsLastEvent)
 {
     const Bytes smf = OneTrackSong({Delta(250), Program(0, 1), Delta(250), Control(0, 7, 100)});
