@@ -41,9 +41,12 @@ struct DecoderState {
     guint32 seqnum = 0;  // of the seek behind the next segment
     std::atomic<guint64> positionNs{0};
     std::atomic<gint64> durationNs{-1};
+    GstTagList* pendingTags = nullptr;  // owned; sent after the first segment
 
     void Reset()
     {
+        if (pendingTags != nullptr) gst_tag_list_unref(pendingTags);
+        pendingTags = nullptr;
         decoder.reset();
         bytes.clear();
         gathered = false;
@@ -140,7 +143,7 @@ void StopStreaming(VelmidiDec* self)
 
 // ---- opening ------------------------------------------------------------------
 
-bool PushStreamHeader(VelmidiDec* self, const SongDecoder& decoder, const std::string& title)
+bool PushCaps(VelmidiDec* self, const SongDecoder& decoder, const std::string& title)
 {
     const mox::SoundInfo& info = decoder.Info();
     GstAudioInfo audio;
@@ -150,8 +153,7 @@ bool PushStreamHeader(VelmidiDec* self, const SongDecoder& decoder, const std::s
     const bool pushed = gst_pad_push_event(self->srcPad, gst_event_new_caps(caps));
     gst_caps_unref(caps);
     if (!pushed) return false;
-    GstTagList* tags = SongTags(title, decoder.PathTaken());
-    gst_pad_push_event(self->srcPad, gst_event_new_tag(tags));
+    self->state->pendingTags = SongTags(title, decoder.PathTaken());
     return true;
 }
 
@@ -177,7 +179,7 @@ bool OpenSong(VelmidiDec* self)
     const guint64 start = s.decoder->Seek(~guint64{0});
     s.positionNs = FramesToNs(start, s.decoder->Info().sampleRate);
     gst_element_post_message(GST_ELEMENT(self), gst_message_new_duration_changed(GST_OBJECT(self)));
-    return PushStreamHeader(self, *s.decoder, title);
+    return PushCaps(self, *s.decoder, title);
 }
 
 // ---- streaming ----------------------------------------------------------------
@@ -224,6 +226,11 @@ void PushSegmentIfDue(VelmidiDec* self)
     GstEvent* event = gst_event_new_segment(&segment);
     gst_event_set_seqnum(event, seqnum);
     gst_pad_push_event(self->srcPad, event);
+    // Tags follow the segment, as sticky events must.
+    if (s.pendingTags != nullptr) {
+        gst_pad_push_event(self->srcPad, gst_event_new_tag(s.pendingTags));
+        s.pendingTags = nullptr;
+    }
 }
 
 void EndStream(VelmidiDec* self)

@@ -64,21 +64,6 @@ std::vector<std::string> HostSandbox::Leftovers(const std::filesystem::path& fol
     return found;
 }
 
-std::string Quote(const std::filesystem::path& path)
-{
-    std::string quoted = "'";
-    for (const char c : path.string()) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
-    return quoted + "'";
-}
-
-std::string ReadText(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
 std::int64_t Wav::FirstSoundingFrame() const
 {
     for (std::size_t i = 0; i < samples.size(); ++i)
@@ -109,39 +94,6 @@ Wav ReadAudio(const std::filesystem::path& path)
     wav.ok = sf_readf_double(file, wav.samples.data(), info.frames) == info.frames;
     sf_close(file);
     return wav;
-}
-
-Bytes OneNoteSong()
-{
-    return SmfBuilder(0, 480)
-        .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(480), NoteOn(0, 60, 100), Delta(960),
-                NoteOff(0, 60), Delta(0), EndOfTrack()})
-        .Build();
-}
-
-Bytes LoudChordSong()
-{
-    SmfBuilder smf(1, 480);
-    for (std::uint8_t port = 0; port < 4; ++port) {
-        Bytes track = Concat({Delta(0), Port(port)});
-        for (std::uint8_t channel = 0; channel < 4; ++channel) {
-            track = Concat({track, Delta(0), Control(channel, 7, 127)});
-            for (std::uint8_t k = 0; k < 8; ++k)
-                track = Concat({track, Delta(0), NoteOn(channel, 40 + 5 * k + channel, 127)});
-        }
-        smf.Track(Concat({track, Delta(240), NoteOff(0, 40), Delta(0), EndOfTrack()}));
-    }
-    return smf.Build();
-}
-
-Bytes TwoPortSong()
-{
-    return SmfBuilder(1, 480)
-        .Track({Delta(0), Port(0), Delta(0), NoteOn(0, 60, 100), Delta(960), NoteOff(0, 60), Delta(0),
-                EndOfTrack()})
-        .Track({Delta(0), Port(1), Delta(480), NoteOn(1, 64, 100), Delta(960), NoteOff(1, 64), Delta(0),
-                EndOfTrack()})
-        .Build();
 }
 
 }  // namespace velmidi::testing

@@ -9,7 +9,9 @@
 #include <vector>
 
 #include "support/scratch_folder.h"
+#include "support/shell_text.h"
 #include "support/smf_builder.h"
+#include "support/test_songs.h"
 
 namespace velmidi::testing {
 
@@ -41,9 +43,6 @@ private:
     ScratchFolder folder_{"velmidi-host-test"};
 };
 
-std::string Quote(const std::filesystem::path& path);  // for the shell
-std::string ReadText(const std::filesystem::path& path);
-
 // A WAV file read back through libsndfile.
 struct Wav {
     bool ok = false;
@@ -58,13 +57,5 @@ struct Wav {
 Wav ReadWav(const std::filesystem::path& path);
 // Any file libsndfile reads (FLAC, Ogg, ...); ok when it read it whole.
 Wav ReadAudio(const std::filesystem::path& path);
-
-// One port, a GM System On at tick 0, one note from 500 ms to 1500 ms (120 bpm, 480 ticks).
-Bytes OneNoteSong();
-// Four ports of four channels, each holding an eight-note chord at full
-// velocity for 500 ms: their mix goes well past full scale.
-Bytes LoudChordSong();
-// Two tracks on ports 0 and 1 and no reset: a note on port 0 at 0 ms, one on port 1 at 500 ms.
-Bytes TwoPortSong();
 
 }  // namespace velmidi::testing

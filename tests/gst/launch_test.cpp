@@ -1,0 +1,69 @@
+// velmididec through the tools a user runs: gst-launch-1.0 writing a WAV
+// gives the samples of a straight velmidi render, and gst-discoverer-1.0
+// tells the song's length.
+#include <gtest/gtest.h>
+
+#include "gst_harness.h"
+
+namespace velmidi::testing {
+namespace {
+
+class GstLaunch : public GstSandbox {};
+
+TEST_F(GstLaunch, WavencWritesTheSamplesOfAStraightRender)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        const char* settings;  // shared by velmidi and the element
+        const char* format;    // the decoder's own: 16-bit direct, 64-bit float when mixed
+    };
+    const Case cases[] = {
+        {"direct", OneNoteSong(), "", "S16LE"},
+        {"split into two ports", TwoPortSong(), "MultiportMode=0\n", "F64LE"},
+        {"one temporary file for both ports", TwoPortSong(), "MultiportMode=1\n", "S16LE"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.settings);
+        const auto song = WriteSong("song.mid", c.song);
+        const RunResult run = RunProgram(VELMIDI_GST_LAUNCH,
+                                         "-q filesrc location=song.mid ! velmididec ! "
+                                         "wavenc ! filesink location=gst.wav");
+        ASSERT_EQ(run.exitCode, 0) << run.out;
+        const RawAudio element = ReadWavThroughGst(Path("gst.wav"));
+        const RawAudio straight = StraightRender(song);
+        EXPECT_EQ(element.format, c.format);
+        EXPECT_EQ(element.format, straight.format);
+        EXPECT_EQ(element.rate, straight.rate);
+        EXPECT_EQ(element.channels, 2);
+        ASSERT_GT(straight.Frames(), 44100u);  // the notes end at 1.5 s
+        EXPECT_EQ(element.Frames(), straight.Frames());
+        EXPECT_TRUE(element.bytes == straight.bytes) << "the samples differ";
+    }
+}
+
+TEST_F(GstLaunch, DiscovererReportsTheSongsDuration)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        const char* duration;  // the last event's time
+    };
+    const Case cases[] = {
+        {"direct, from the decoder", OneNoteSong(), "Duration: 0:00:01.500000000"},
+        {"one temporary file, from the census", TwoPortSong(), "Duration: 0:00:01.500000000"},
+        {"a longer song", ScaleSong(), "Duration: 0:00:04.000000000"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto song = WriteSong("song.mid", c.song);
+        const RunResult run = RunProgram(VELMIDI_GST_DISCOVERER, "-v " + Quote(song));
+        EXPECT_EQ(run.exitCode, 0) << run.out;
+        EXPECT_NE(run.out.find(c.duration), std::string::npos) << run.out;
+        EXPECT_NE(run.out.find("velmidi.mox"), std::string::npos) << run.out;  // the path-taken comment
+    }
+}
+
+}  // namespace
+}  // namespace velmidi::testing

@@ -1,0 +1,186 @@
+// velmididec in pipelines built here: playbin chooses it, seeks land on the
+// frames a straight render has there, bad input and a missing renderer end
+// the pipeline with an error, and stopping mid-song leaves nothing behind.
+#include <gtest/gtest.h>
+
+#include <gst/app/gstappsrc.h>
+
+#include "gst_harness.h"
+
+namespace velmidi::testing {
+namespace {
+
+constexpr std::size_t kRate = 44100;
+
+// deep-element-added: appends " factory " of each element to the string.
+void NoteFactory(GstBin*, GstBin*, GstElement* element, gpointer names)
+{
+    GstElementFactory* factory = gst_element_get_factory(element);
+    if (factory != nullptr)
+        *static_cast<std::string*>(names) += std::string(" ") + gst_plugin_feature_get_name(factory) + " ";
+}
+
+class GstPipeline : public GstSandbox {
+protected:
+    GstElement* Launch(const std::string& description)
+    {
+        GError* error = nullptr;
+        GstElement* pipeline = gst_parse_launch(description.c_str(), &error);
+        EXPECT_EQ(error, nullptr) << (error != nullptr ? error->message : "");
+        g_clear_error(&error);
+        return pipeline;
+    }
+    GstElement* Decoding(const std::filesystem::path& song)
+    {
+        return Launch("filesrc location=" + LaunchQuote(song) +
+                      " ! velmididec name=dec ! appsink name=out sync=false");
+    }
+    void Finish(GstElement* pipeline)
+    {
+        gst_element_set_state(pipeline, GST_STATE_NULL);
+        gst_object_unref(pipeline);
+    }
+};
+
+TEST_F(GstPipeline, PlaybinChoosesVelmididecForAMidiFile)
+{
+    const auto song = WriteSong("song.mid", OneNoteSong());
+    GstElement* playbin = Launch("playbin uri=" + Uri(song) +
+                                 " audio-sink=\"fakesink sync=false\" video-sink=\"fakesink sync=false\"");
+    ASSERT_NE(playbin, nullptr);
+    // playbin takes its decoding elements down at NULL: note them as they come.
+    std::string added;
+    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(NoteFactory), &added);
+    const Ending ending = RunToEnd(playbin);
+    EXPECT_TRUE(ending.eos) << ending.message;
+    EXPECT_NE(added.find(" velmididec "), std::string::npos) << added;
+    EXPECT_EQ(added.find(" midiparse "), std::string::npos) << added;
+    gst_object_unref(playbin);
+}
+
+TEST_F(GstPipeline, SeeksLandOnTheFramesOfAStraightRender)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        double playedSeconds;  // pulled before the seek
+        double targetSeconds;
+    };
+    const Case cases[] = {
+        {"direct, back to 0", ScaleSong(), 2.5, 0.0},
+        {"direct, back to the middle", ScaleSong(), 3.0, 1.75},
+        {"direct, forward to the middle", ScaleSong(), 0.5, 2.25},
+        {"split, back to 0", TwoPortSong(), 1.0, 0.0},
+        {"split, forward to the middle", TwoPortSong(), 0.25, 0.75},
+    };
+    constexpr std::size_t kCompared = kRate / 2;
+    WriteSettings("MultiportMode=0\n");  // a song of two ports is split and mixed
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto song = WriteSong("song.mid", c.song);
+        const RawAudio straight = StraightRender(song);
+        GstElement* pipeline = Decoding(song);
+        ASSERT_NE(pipeline, nullptr);
+        GstClockTime pts;
+        const auto played = static_cast<std::size_t>(c.playedSeconds * kRate);
+        const RawAudio before = PullFrames(pipeline, played, &pts);
+        EXPECT_EQ(before.Frames(), played);
+        EXPECT_EQ(pts, 0u);
+
+        const auto target = static_cast<GstClockTime>(c.targetSeconds * GST_SECOND);
+        ASSERT_TRUE(
+            gst_element_seek_simple(pipeline, GST_FORMAT_TIME,
+                                    static_cast<GstSeekFlags>(GST_SEEK_FLAG_FLUSH | GST_SEEK_FLAG_ACCURATE),
+                                    static_cast<gint64>(target)));
+        const RawAudio after = PullFrames(pipeline, kCompared, &pts);
+        const auto targetFrame = static_cast<std::size_t>(c.targetSeconds * kRate);
+        EXPECT_EQ(pts, target);
+        ASSERT_EQ(after.Frames(), kCompared);
+        EXPECT_TRUE(after.bytes == straight.Slice(targetFrame, kCompared)) << "frames differ after the seek";
+        gint64 position = -1;
+        EXPECT_TRUE(gst_element_query_position(pipeline, GST_FORMAT_TIME, &position));
+        EXPECT_GE(position, static_cast<gint64>(target));
+        Finish(pipeline);
+    }
+}
+
+TEST_F(GstPipeline, BadInputAndAMissingRendererEndThePipelineWithAnError)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        std::string settings;
+        const char* told;
+    };
+    const Bytes text(std::begin("not a MIDI file at all\n"), std::end("not a MIDI file at all\n") - 1);
+    const Case cases[] = {
+        {"not a MIDI file", text, "", "is not a Standard MIDI File"},
+        {"a damaged header", Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1}, "", "is not a Standard MIDI File"},
+        {"renderer missing", OneNoteSong(), "TimidiCPPath=/nonexistent/TimidiS4.exe\n",
+         "/nonexistent/TimidiS4.exe (TimidiCPPath) does not exist"},
+        {"renderer not a program", OneNoteSong(), "TimidiCPPath=" + Path("notes.txt").string() + "\n",
+         "is not a program"},
+    };
+    WriteSong("notes.txt", text);  // not executable
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.settings);
+        const auto song = WriteSong("song.mid", c.song);
+        GstElement* pipeline = Decoding(song);
+        ASSERT_NE(pipeline, nullptr);
+        const Ending ending = RunToEnd(pipeline);
+        EXPECT_TRUE(ending.error);
+        EXPECT_NE(ending.message.find(c.told), std::string::npos) << ending.message;
+        Finish(pipeline);
+    }
+}
+
+TEST_F(GstPipeline, StoppingMidSongLeavesNoRendererOrFile)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        GstState stopAt;
+    };
+    const Case cases[] = {
+        {"direct, NULL while playing", ScaleSong(), GST_STATE_NULL},
+        {"split, NULL while playing", TwoPortSong(), GST_STATE_NULL},
+        {"direct, READY while playing", ScaleSong(), GST_STATE_READY},
+    };
+    WriteSettings("MultiportMode=0\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto song = WriteSong("song.mid", c.song);
+        GstElement* pipeline = Decoding(song);
+        ASSERT_NE(pipeline, nullptr);
+        GstClockTime pts;
+        EXPECT_EQ(PullFrames(pipeline, kRate / 4, &pts).Frames(), kRate / 4);
+        EXPECT_FALSE(Leftovers().empty());  // the renderer is still playing
+        EXPECT_EQ(gst_element_set_state(pipeline, c.stopAt), GST_STATE_CHANGE_SUCCESS);
+        EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        Finish(pipeline);
+    }
+}
+
+TEST_F(GstPipeline, AStreamThatIsNoLocalFilePlaysFromATemporaryFile)
+{
+    const Bytes bytes = OneNoteSong();
+    const auto song = WriteSong("song.mid", bytes);
+    const RawAudio straight = StraightRender(song);
+    GstElement* pipeline =
+        Launch("appsrc name=in caps=audio/midi format=bytes ! velmididec ! appsink name=out sync=false");
+    ASSERT_NE(pipeline, nullptr);
+    GstElement* in = gst_bin_get_by_name(GST_BIN(pipeline), "in");
+    gst_element_set_state(pipeline, GST_STATE_PLAYING);
+    GstBuffer* buffer = gst_buffer_new_memdup(bytes.data(), bytes.size());
+    EXPECT_EQ(gst_app_src_push_buffer(GST_APP_SRC(in), buffer), GST_FLOW_OK);
+    EXPECT_EQ(gst_app_src_end_of_stream(GST_APP_SRC(in)), GST_FLOW_OK);
+    const RawAudio element = PullAll(pipeline);
+    EXPECT_EQ(element.format, straight.format);
+    EXPECT_TRUE(element.bytes == straight.bytes) << "the samples differ";
+    gst_object_unref(in);
+    Finish(pipeline);  // the temporary file goes with the decoder: TearDown checks
+}
+
+}  // namespace
+}  // namespace velmidi::testing
