@@ -172,7 +172,8 @@ RunResult GstSandbox::RunProgram(const std::string& program, const std::string& 
 RawAudio GstSandbox::StraightRender(const fs::path& song) const
 {
     const fs::path wav = Path(song.stem().string() + "-straight.wav");
-    const RunResult run = RunProgram(VELMIDI_HOST_PROGRAM, "render " + Quote(song) + " -o " + Quote(wav));
+    const RunResult run =
+        RunProgram(VELMIDI_HOST_PROGRAM, "render " + Quote(song) + " --format native -o " + Quote(wav));
     EXPECT_EQ(run.exitCode, 0) << run.out;
     return ReadWavThroughGst(wav);
 }

@@ -57,7 +57,7 @@ protected:
     std::string Uri(const std::filesystem::path& path) const;
     // A program (gst-launch-1.0, ...) with args, quoted where needed, run in the folder.
     RunResult RunProgram(const std::string& program, const std::string& args) const;
-    // velmidi render song -o output: the straight render every result is measured against.
+    // velmidi render song in the decoder's own format: what every result is measured against.
     RawAudio StraightRender(const std::filesystem::path& song) const;
     // Temporary files and renderer processes of this test that are still there.
     std::vector<std::string> Leftovers() const;
