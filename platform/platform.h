@@ -66,8 +66,11 @@ Handle CreateAutoResetEvent(const char16_t* name);          // named, not signal
 Handle CreateManualResetEvent();                            // unnamed, not signalled
 Handle OpenEvent(const char16_t* name);                     // an event the other side created
 bool SetEvent(Handle event);
+// A mapping of fixed size, sizeBytes, that no side can shrink or grow.
 Handle CreateMapping(const char16_t* name, std::uint32_t sizeBytes);
-Handle OpenMapping(const char16_t* name);                   // a mapping the other side created
+// A mapping that process creator made (POSIX takes it from that process and
+// refuses one whose size is not fixed; Windows opens it by name alone).
+Handle OpenMapping(const char16_t* name, Handle creator);
 void* MapView(Handle mapping, std::size_t* sizeBytes);      // the whole mapping, read-write
 void UnmapView(void* view, std::size_t sizeBytes);
 // Forgets a name so that nothing is left behind once both sides hold the

@@ -55,7 +55,7 @@ bool OpenRendererObjects(RendererLink& link)
     FormatObjectName(name, kPathUnits, kRequestEventPrefix, link.linkName);
     link.requestEvent = platform::OpenEvent(name);
     FormatObjectName(name, kPathUnits, kMappingPrefix, link.linkName);
-    link.mappingHandle = platform::OpenMapping(name);
+    link.mappingHandle = platform::OpenMapping(name, link.processInfo.process);
     if (link.mappingHandle != nullptr) {
         std::size_t size = 0;
         void* view = platform::MapView(link.mappingHandle, &size);

@@ -16,7 +16,7 @@ enum class ObjectKind : std::uint8_t {
     Thread = 1,       // thread points at the state shared with the running thread
     AutoEvent = 2,    // fd is a FIFO, opened read-write; a wait drains it
     ManualEvent = 3,  // fd is an eventfd that no wait drains
-    Mapping = 4,      // fd is a regular file in the private folder
+    Mapping = 4,      // fd is a memfd whose size is sealed
     File = 5,         // fd is any other open file
 };
 

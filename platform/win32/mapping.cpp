@@ -18,7 +18,8 @@ Handle CreateMapping(const char16_t* name, std::uint32_t sizeBytes)
         CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, 0, sizeBytes, Wide(name)));
 }
 
-Handle OpenMapping(const char16_t* name)
+// A section's size is fixed by its maker: the name is all it takes.
+Handle OpenMapping(const char16_t* name, Handle /*creator*/)
 {
     if (name == nullptr) return nullptr;
     return FromNative(OpenFileMappingW(FILE_MAP_ALL_ACCESS, FALSE, Wide(name)));

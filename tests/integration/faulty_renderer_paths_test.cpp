@@ -72,6 +72,42 @@ protected:
     }
 };
 
+TEST_F(FaultyRendererPaths, AMappingCutUnderTheViewEndsTheStream)
+{
+    for (const char* fault : {"truncate-0", "truncate-4096"}) {
+        UseFault(fault);
+        for (const PathCase& c : BothPaths()) {
+            SCOPED_TRACE(std::string(fault) + ", " + c.name);
+            auto file = Song(c.song);
+            const Census before = TakeCensus();
+            mox::IMoxDecoder* decoder = nullptr;
+            ASSERT_EQ(Open(*file, &decoder), 1u);
+            ASSERT_NE(decoder, nullptr);
+            // Blocks of 10000, 0, 4000, 1 and 7000 bytes, then the cut: 5250 whole frames.
+            const std::vector<double> stream = RenderAll(decoder, kPatternBytes);
+            decoder->Release();
+            ASSERT_EQ(stream.size(), 2u * 5250u);
+            for (std::size_t s = 0; s < stream.size(); ++s)
+                ASSERT_EQ(stream[s], PatternSample(s, c.renderers)) << "sample " << s;
+            ExpectNothingLeft(before, *file);
+        }
+    }
+}
+
+TEST_F(FaultyRendererPaths, AMappingThatCouldShrinkFailsTheOpen)
+{
+    UseFault("unsealed");
+    for (const PathCase& c : BothPaths()) {
+        SCOPED_TRACE(c.name);
+        auto file = Song(c.song);
+        const Census before = TakeCensus();
+        mox::IMoxDecoder* decoder = nullptr;
+        EXPECT_EQ(Open(*file, &decoder), 0u);
+        EXPECT_EQ(decoder, nullptr);
+        ExpectNothingLeft(before, *file);
+    }
+}
+
 TEST_F(FaultyRendererPaths, WhatRenderersPrintNeverReachesOurStdout)
 {
     UseFault("stdout_junk");

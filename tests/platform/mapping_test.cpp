@@ -12,8 +12,14 @@ namespace {
 class MappingTest : public ::testing::Test {
 protected:
     void SetUp() override { folder_ = testing::UseFreshObjectFolder(); }
-    void TearDown() override { testing::DropObjectFolder(); }
+    void TearDown() override
+    {
+        CloseHandle(self_);
+        testing::DropObjectFolder();
+    }
     std::filesystem::path folder_;
+    // The maker of the mappings these cases open: this process.
+    Handle self_ = OpenProcessForWait(CurrentProcessId());
 };
 
 TEST_F(MappingTest, CreatedAndOpenedViewsShareBytes)
@@ -21,7 +27,7 @@ TEST_F(MappingTest, CreatedAndOpenedViewsShareBytes)
     std::u16string name = testing::UniqueName("memory");
     Handle created = CreateMapping(name.c_str(), 8192);
     ASSERT_NE(created, nullptr);
-    Handle opened = OpenMapping(name.c_str());
+    Handle opened = OpenMapping(name.c_str(), self_);
     ASSERT_NE(opened, nullptr);
 
     std::size_t createdSize = 0, openedSize = 0;
@@ -49,11 +55,11 @@ TEST_F(MappingTest, OpeningRemovesTheName)
     std::u16string name = testing::UniqueName("memory");
     Handle created = CreateMapping(name.c_str(), 4096);
     ASSERT_NE(created, nullptr);
-    Handle opened = OpenMapping(name.c_str());
+    Handle opened = OpenMapping(name.c_str(), self_);
     ASSERT_NE(opened, nullptr);
     if (!folder_.empty()) {
         EXPECT_TRUE(std::filesystem::is_empty(folder_));
-        EXPECT_EQ(OpenMapping(name.c_str()), nullptr);
+        EXPECT_EQ(OpenMapping(name.c_str(), self_), nullptr);
     }
     CloseHandle(opened);
     CloseHandle(created);
@@ -61,7 +67,7 @@ TEST_F(MappingTest, OpeningRemovesTheName)
 
 TEST_F(MappingTest, OpenOfUnknownNameFails)
 {
-    EXPECT_EQ(OpenMapping(testing::UniqueName("missing").c_str()), nullptr);
+    EXPECT_EQ(OpenMapping(testing::UniqueName("missing").c_str(), self_), nullptr);
     std::size_t size = 1;
     EXPECT_EQ(MapView(nullptr, &size), nullptr);
     EXPECT_EQ(size, 0u);

@@ -30,6 +30,11 @@
 //                    answer is given twice: again once the plug-in has taken
 //                    the first, after which one byte is added to the file
 //                    "<song>.answered" so that a test can pace its requests
+//   truncate-<bytes> as pattern, but after 5 blocks cuts its mapping to that
+//                    size and answers without touching the view; leaves when
+//                    the mapping cannot be cut (POSIX only)
+//   unsealed         publishes an ordinary file, "<song>.plain", as its
+//                    mapping (POSIX only)
 //
 // The rendererOwn bytes of the shared block count block answers (0-3) and
 // restarts (4-7), which the plug-in never reads but the tests do. Like a real
@@ -39,7 +44,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 
 #include "platform/platform.h"
@@ -79,9 +86,10 @@ struct Renderer {
     std::uint32_t streamBytes = 0;  // bytes of the song delivered since its start
     std::uint32_t blocks = 0;       // block answers, ever
     std::uint32_t restarts = 0;
-    bool spin = false;          // polls for requests instead of blocking
-    bool requestTaken = false;  // a request already taken off its event
-    std::string song;           // the file named on the command line
+    bool spin = false;           // polls for requests instead of blocking
+    bool requestTaken = false;   // a request already taken off its event
+    std::string song;            // the file named on the command line
+    std::FILE* plain = nullptr;  // unsealed: the ordinary file it publishes
 };
 
 template <typename T>
@@ -143,6 +151,65 @@ bool Pause(Renderer& r, std::uint32_t ms)
     return platform::WaitAny(&r.parent, 1, ms) == platform::kWaitTimeout;
 }
 
+// The descriptor of an open file whose path contains part, found in
+// /proc/self/fd; empty when there is none.
+std::filesystem::path OwnDescriptor(const std::string& part)
+{
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        std::error_code linkError;
+        const std::string target = std::filesystem::read_symlink(entry.path(), linkError).string();
+        if (!linkError && target.find(part) != std::string::npos) return entry.path();
+    }
+    return {};
+}
+
+// Cuts the mapping under the plug-in's view: the platform's memfd, or the
+// file in the private folder where a mapping is an ordinary file.
+bool TruncateMapping(Renderer& r)
+{
+    std::filesystem::path mapping = OwnDescriptor("memfd:");
+    if (mapping.empty()) mapping = OwnDescriptor("TimidiCP_Memory");
+    std::error_code error;
+    if (!mapping.empty()) std::filesystem::resize_file(mapping, r.fault.parameter, error);
+    return !mapping.empty() && !error;
+}
+
+std::filesystem::path PrivateFolder()
+{
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime != nullptr && runtime[0] == '/') return std::filesystem::path(runtime) / "velmidi";
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line)) {
+        if (line.rfind("Uid:", 0) != 0) continue;
+        std::istringstream fields(line.substr(4));
+        std::string real, effective;
+        fields >> real >> effective;
+        return std::filesystem::path("/tmp") / ("velmidi-" + effective);
+    }
+    return {};
+}
+
+// Puts an ordinary file of the view's size in the place of the mapping the
+// platform published. Where the published name is the mapping file itself
+// (as large as the view), it is an ordinary file already and stays.
+bool PublishPlainFile(Renderer& r, const std::u16string& linkName)
+{
+    const std::filesystem::path plain = r.song + ".plain";
+    std::ofstream(plain, std::ios::binary).close();
+    std::error_code error;
+    std::filesystem::resize_file(plain, r.viewSize, error);
+    r.plain = std::fopen(plain.string().c_str(), "r+b");
+    if (error || r.plain == nullptr) return false;
+    const std::filesystem::path descriptor = OwnDescriptor(std::filesystem::canonical(plain).string());
+    const std::u16string name = ObjectName(renderer::kMappingPrefix, linkName);
+    const std::filesystem::path published = PrivateFolder() / std::string(name.begin(), name.end());
+    if (descriptor.empty() || std::filesystem::file_size(published, error) == r.viewSize) return !error;
+    std::ofstream(published, std::ios::trunc) << descriptor.filename().string() << "\n";
+    return true;
+}
+
 bool MakeObjects(Renderer& r, const std::u16string& linkName)
 {
     r.answer = platform::OpenEvent(ObjectName(renderer::kAnswerEventPrefix, linkName).c_str());
@@ -159,7 +226,7 @@ bool MakeObjects(Renderer& r, const std::u16string& linkName)
     if (Is(r, "no_slot")) slot = 0;
     if (Is(r, "bad_slot")) slot = static_cast<std::uint32_t>(r.viewSize - 100);
     Write(r.block->nameOffset, slot);
-    return true;
+    return !Is(r, "unsealed") || PublishPlainFile(r, linkName);
 }
 
 void AnswerFormat(Renderer& r)
@@ -210,6 +277,8 @@ void WriteBlock(Renderer& r)
 bool Serve(Renderer& r)
 {
     if (Is(r, "hang")) return Pause(r, platform::kInfinite);
+    // Nothing of the view is touched once it may be gone.
+    if (Is(r, "truncate") && r.blocks >= 5) return TruncateMapping(r);
     if (Is(r, "crash") && r.blocks >= r.fault.parameter) std::_Exit(3);
     if (Is(r, "answer_late") && r.blocks == 0 && !Pause(r, r.fault.parameter)) return false;
     if (Is(r, "exit_late")) {
@@ -307,5 +376,9 @@ int main(int argc, char** argv)
     if (r.block != nullptr) platform::UnmapView(r.block, r.viewSize);
     for (Handle h : {r.mapping, r.request, r.answer, r.parent})
         if (h != nullptr) platform::CloseHandle(h);
+    if (r.plain != nullptr) {
+        std::fclose(r.plain);
+        std::filesystem::remove(r.song + ".plain");
+    }
     return code;
 }

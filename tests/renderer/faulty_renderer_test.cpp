@@ -59,7 +59,7 @@ TEST_F(FaultyRenderer, LaunchFailsAndClosesEverything)
     struct Case {
         const char* name;
         const char* fault;
-        bool exactViewSize;  // needs a view as small as the mapping
+        bool posixOnly;  // a view as small as the mapping, or a mapping as POSIX publishes it
     };
     const Case cases[] = {
         {"exits before answering", "exit_at_once", false},
@@ -67,12 +67,14 @@ TEST_F(FaultyRenderer, LaunchFailsAndClosesEverything)
         {"is not playing after the format", "not_playing", false},
         {"makes no mapping", "no_mapping", false},
         {"maps less than the header", "small_view", true},
+        {"publishes an ordinary file as its mapping", "unsealed", true},
     };
-    // Windows maps whole pages, so no view there is smaller than the header.
-    const bool viewsAreExact = platform::PathSeparator() == u'/';
+    // Windows maps whole pages, so no view there is smaller than the header,
+    // and its sections are never files a renderer could swap in.
+    const bool posix = platform::PathSeparator() == u'/';
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        if (c.exactViewSize && !viewsAreExact) continue;
+        if (c.posixOnly && !posix) continue;
         DecoderPtr decoder(new VelmidiSinglePortDecoder());
         const std::filesystem::path renderer = testing::FaultyRenderer(folder_, c.fault);
         EXPECT_EQ(decoder->Launch(testing::SettingsFor(renderer), nullptr, song_.u16string().c_str(), 0), 0u);
@@ -164,6 +166,22 @@ TEST_F(FaultyRenderer, WithoutAUsableSlotSeekReportsZeroAndStaysStopped)
         EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 6000u);
         EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 0u);
         EXPECT_EQ(decoder->link.positionFrames, 1000u + 1500u);
+    }
+}
+
+TEST_F(FaultyRenderer, AMappingCutUnderTheViewEndsTheStream)
+{
+    // A Windows section cannot change its size at all.
+    if (platform::PathSeparator() != u'/') GTEST_SKIP() << "POSIX only";
+    for (const char* fault : {"truncate-0", "truncate-4096"}) {
+        SCOPED_TRACE(fault);
+        DecoderPtr decoder = Launch(fault);
+        ASSERT_NE(decoder, nullptr);
+        // Blocks of 10000, 0, 4000, 1 and 7000 bytes, then the cut: 5250 whole frames.
+        const std::vector<std::uint8_t> stream = RenderBytes(*decoder, 100000);
+        ASSERT_EQ(stream.size(), 21000u);
+        for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
+        EXPECT_EQ(RenderBytes(*decoder, 100).size(), 0u);
     }
 }
 

@@ -40,6 +40,20 @@ std::size_t CountEntries(const fs::path& folder, const std::string& part)
     return count;
 }
 
+// A process that ends while it is read fails the read (ESRCH), which the
+// stream classes throw for: plain reads take it as an empty text.
+std::string ReadStat(const fs::path& path)
+{
+    std::string text;
+    std::FILE* file = std::fopen(path.string().c_str(), "r");
+    if (file == nullptr) return text;
+    char buffer[1024];
+    std::size_t got;
+    while ((got = std::fread(buffer, 1, sizeof buffer, file)) > 0) text.append(buffer, got);
+    std::fclose(file);
+    return text;
+}
+
 }  // namespace
 
 // Under wine /proc is there too, but it is the emulator's, not this program's.
@@ -58,8 +72,7 @@ Census TakeCensus()
     for (const auto& entry : fs::directory_iterator("/proc", error)) {
         const std::string pid = entry.path().filename().string();
         if (pid.find_first_not_of("0123456789") != std::string::npos) continue;
-        std::ifstream stat(entry.path() / "stat");
-        std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+        const std::string text = ReadStat(entry.path() / "stat");
         const std::size_t close = text.rfind(')');
         if (close == std::string::npos) continue;
         std::istringstream fields(text.substr(close + 1));

@@ -91,7 +91,11 @@ std::uint32_t ProtocolClient::AwaitAnswer()
 bool ProtocolClient::Connect()
 {
     request_ = platform::OpenEvent(requestName_);
-    mapping_ = platform::OpenMapping(mappingName_);
+    // A server on a thread of ours made its mapping in this very process.
+    platform::Handle self =
+        process_.process ? nullptr : platform::OpenProcessForWait(platform::CurrentProcessId());
+    mapping_ = platform::OpenMapping(mappingName_, process_.process ? process_.process : self);
+    if (self) platform::CloseHandle(self);
     if (mapping_) view_ = platform::MapView(mapping_, &viewBytes_);
     block_ = static_cast<renderer::SharedBlock*>(view_);
     return request_ && view_ && viewBytes_ >= sizeof(renderer::SharedBlock);
