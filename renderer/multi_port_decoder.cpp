@@ -114,17 +114,25 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
         done += most;
         if (most < piece) break;
     }
+    streamFrames += done;
     return done;
 }
 
 std::uint64_t VelmidiMultiPortDecoder::Seek(std::uint64_t target, std::uint32_t extra) noexcept
 {
+    // Positions count from the song's start, so the skipped lead-in goes back in.
+    const std::uint64_t leadIn = std::uint64_t{startOffsetMs} * info.sampleRate / 1000;
+    if (target >= streamFrames + leadIn) return streamFrames + leadIn;
+    // Every port starts again, the ones that have ended too, and the ones
+    // whose own count lies behind the target because the lead-in is not in
+    // it: a port only restarts for a target before its own position, and 0
+    // is before every position but the start.
     std::uint64_t position = ~std::uint64_t{0};
     for (mox::IMoxDecoder* sub : subDecoders) {
-        if (sub != nullptr) position = std::min(position, sub->Seek(target, extra));
+        if (sub != nullptr) position = std::min(position, sub->Seek(0, extra));
     }
-    // Positions count from the song's start, so the skipped lead-in goes back in.
-    return position + std::uint64_t{startOffsetMs} * info.sampleRate / 1000;
+    streamFrames = position == ~std::uint64_t{0} ? 0 : position;
+    return streamFrames + leadIn;
 }
 
 std::int32_t VelmidiMultiPortDecoder::Reserved(void* arg1, void* arg2) noexcept

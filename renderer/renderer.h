@@ -122,7 +122,9 @@ public:
     RendererLink link;
 };
 
-// Mixes up to eight single-port decoders into 64-bit float stereo.
+// Mixes up to eight single-port decoders into 64-bit float stereo. It keeps
+// the stream position itself: the ports end at different times, and a port
+// that has ended knows nothing of the stream that goes on without it.
 class VelmidiMultiPortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
 public:
     VelmidiMultiPortDecoder();
@@ -139,6 +141,9 @@ public:
     // Room for kMixMaxFrames frames of 24-bit stereo, the widest a renderer sends.
     alignas(16) std::uint8_t mixScratch[kMixMaxFrames * 2 * 3];
     std::uint32_t startOffsetMs = 0;
+    // Frames handed out since the ports last started, counted as the ports
+    // count them; the stream position adds the skipped lead-in.
+    std::uint64_t streamFrames = 0;
 };
 
 }  // namespace velmidi::renderer

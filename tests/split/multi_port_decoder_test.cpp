@@ -1,6 +1,6 @@
 // The multi-port mix over fake port decoders: sums, scaling of 16- and 24-bit
-// samples, requests beyond the scratch area, Seek with the lead-in, Select and
-// the release of every sub-decoder.
+// samples, requests beyond the scratch area, Seek on the stream's own position
+// with the lead-in, Select and the release of every sub-decoder.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -165,18 +165,58 @@ TEST(MultiPortDecoder, StopsAskingOnceEveryPortHasEnded)
     mix->Release();
 }
 
-TEST(MultiPortDecoder, SeekTakesTheEarliestPortPositionPlusTheLeadIn)
+using Seeks = std::vector<std::pair<std::uint64_t, std::uint32_t>>;
+
+TEST(MultiPortDecoder, ASeekBeforeTheStreamPositionRestartsEveryPort)
 {
-    FakePort a(10, 16, Tiny), b(10, 16, Tiny);
+    struct Case {
+        const char* name;
+        std::uint32_t startOffsetMs;
+        std::uint64_t target;
+        std::uint64_t want;  // the smaller port answer (400) plus the lead-in
+    };
+    // After 600 frames the stream stands at 600 plus the lead-in; port b has
+    // ended at 300, and neither port's own count holds the lead-in.
+    const Case cases[] = {
+        {"to the start, lead-in 1500 ms", 1500, 0, 400 + 66150},
+        {"back by less than the lead-in", 1500, 66150 + 500, 400 + 66150},
+        {"to a position the ended port has not reached", 1500, 66150 + 350, 400 + 66150},
+        {"no lead-in, past the ended port", 0, 450, 400},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakePort a(1000, 16, Tiny), b(300, 16, Tiny);
+        VelmidiMultiPortDecoder* mix = Mix({{0, &a}, {4, &b}}, c.startOffsetMs);
+        std::vector<double> out(2 * 600);
+        ASSERT_EQ(mix->Render(out.data(), 600), 600u);
+        a.seekAnswer = 500;
+        b.seekAnswer = 400;
+        EXPECT_EQ(mix->Seek(c.target, 9), c.want);
+        // Each port is sent back to its start, whatever its own position.
+        EXPECT_EQ(a.seeks, (Seeks{{0, 9}}));
+        EXPECT_EQ(b.seeks, a.seeks);
+        // The stream goes on from the position returned.
+        ASSERT_EQ(mix->Render(out.data(), 10), 10u);
+        EXPECT_EQ(mix->Seek(~std::uint64_t{0}, 0), c.want + 10);
+        mix->Release();
+    }
+}
+
+TEST(MultiPortDecoder, ASeekAtOrAfterTheStreamPositionReportsItAndMovesNoPort)
+{
+    FakePort a(1000, 16, Tiny), b(300, 16, Tiny);
     VelmidiMultiPortDecoder* mix = Mix({{0, &a}, {4, &b}}, 1500);
-    EXPECT_EQ(mix->Seek(123, 9), 66150u);
-    EXPECT_EQ(a.seeks, (std::vector<std::pair<std::uint64_t, std::uint32_t>>{{123, 9}}));
-    EXPECT_EQ(b.seeks, a.seeks);  // the target as it came, lead-in not taken off
-    a.seekAnswer = 500;
-    b.seekAnswer = 400;
-    EXPECT_EQ(mix->Seek(0, 0), 400u + 66150u);
-    mix->startOffsetMs = 0;
-    EXPECT_EQ(mix->Seek(0, 0), 400u);
+    EXPECT_EQ(mix->Seek(66150, 0), 66150u);  // a new stream stands at its lead-in
+    std::vector<double> out(2 * 600);
+    ASSERT_EQ(mix->Render(out.data(), 600), 600u);
+    a.seekAnswer = 7;  // what a port would answer is not asked for
+    b.seekAnswer = 7;
+    for (std::uint64_t target : {std::uint64_t{66750}, std::uint64_t{70000}, ~std::uint64_t{0}}) {
+        SCOPED_TRACE(target);
+        EXPECT_EQ(mix->Seek(target, 0), 66750u);  // not port b's 300, where it ended
+    }
+    EXPECT_TRUE(a.seeks.empty());
+    EXPECT_TRUE(b.seeks.empty());
     mix->Release();
 }
 
@@ -217,6 +257,7 @@ TEST(MultiPortDecoder, StartsWithAnEmptyFormat)
     EXPECT_EQ(mix.info.sampleRate, 0u);
     for (mox::IMoxDecoder* sub : mix.subDecoders) EXPECT_EQ(sub, nullptr);
     EXPECT_EQ(mix.startOffsetMs, 0u);
+    EXPECT_EQ(mix.streamFrames, 0u);
 }
 
 }  // namespace
