@@ -12,6 +12,7 @@
 #include "host/interrupt.h"
 #include "host/render.h"
 #include "host/song_input.h"
+#include "host/sound_option_flags.h"
 
 namespace velmidi::host {
 namespace {
@@ -24,6 +25,7 @@ struct RenderArgs {
     std::string format;
     std::vector<std::string> overrides;
     RenderOptions options;
+    SoundOptions sound;
     std::optional<double> from, to;
 };
 
@@ -46,11 +48,22 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
+    CheckSoundOptions(args.sound);
+    const bool quiet = args.sound.verbosity == Verbosity::Quiet;
+    if (quiet) args.options.showProgress = false;
+    RendererReport report;
+    PassToRenderer(args.sound, report.Path());
     Session session({plugin, args.overrides});
     if (args.songs.size() > 1 && std::find(args.songs.begin(), args.songs.end(), "-") != args.songs.end())
         throw HostError(ExitCode::Usage, "stdin (-) holds one song; render it on its own.");
-    if (!args.folder.empty())
-        return ToInt(RenderBatch(session, args.songs, args.folder, args.jobs, args.options));
+    if (!args.folder.empty()) {
+        const ExitCode code = RenderBatch(session, args.songs, args.folder, args.jobs, args.options);
+        const PlayedWith played = report.Read();
+        if (!quiet && !played.engine.empty())
+            std::printf("played with%s\n", PlayedText(played).substr(1).c_str());
+        for (const auto& failure : played.failures) std::fprintf(stderr, "velmidi: %s\n", failure.c_str());
+        return ToInt(code);
+    }
     const auto& song = args.songs.front();
     if (IsStdin(song) && args.output.empty())
         throw HostError(ExitCode::Usage,
@@ -59,11 +72,24 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     if (ChooseContainer(args.options.format, output).container == Container::Opus &&
         args.options.sampleRate != 48000)
         throw HostError(ExitCode::Usage, "Opus is written at 48000 Hz; add --rate 48000.");
-    const RenderResult result = RenderSong(session, song, output, args.options);
+    RenderResult result;
+    try {
+        result = RenderSong(session, song, output, args.options);
+    } catch (const HostError& e) {
+        // The renderer's own reason, when it gave one, names what failed.
+        const PlayedWith played = report.Read();
+        if (e.Code() == ExitCode::RendererFailed && !played.failures.empty())
+            throw HostError(ExitCode::RendererFailed, song.string() + ": " + played.failures.front() + ".");
+        throw;
+    }
+    const PlayedWith played = report.Read();
+    if (quiet) return 0;
     if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
+    for (const auto& note : PlayedNotes(played)) std::fprintf(stderr, "velmidi: note: %s\n", note.c_str());
     // With the audio on stdout, every word goes to stderr.
-    std::fprintf(output == "-" ? stderr : stdout, "%s -> %s: %s\n", song.c_str(),
-                 output == "-" ? "stdout" : output.c_str(), Summary(result).c_str());
+    std::fprintf(output == "-" ? stderr : stdout, "%s -> %s: %s%s\n", song.c_str(),
+                 output == "-" ? "stdout" : output.c_str(), Summary(result).c_str(),
+                 PlayedText(played).c_str());
     return 0;
 }
 
@@ -117,6 +143,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
             },
             "FORMAT"))
         ->type_name("FORMAT");
+    AddSoundOptions(render, args.sound);
     AddPluginOption(render, plugin);
     render->callback([&] { run = [&] { return RunRender(args, plugin); }; });
 }

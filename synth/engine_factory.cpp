@@ -1,28 +1,70 @@
-// Engine choice, with the tone engine as the fallback that always works.
+// Engine choice: FluidSynth with the SoundFont asked for, or the tone engine.
+// Only the built-in default SoundFont may fall back to the tone engine; one
+// that was asked for and does not load fails the song.
 
 #include "synth/engine_factory.h"
 
 #include <cstdio>
 
 #include "synth/fluid_engine.h"
+#include "synth/render_report.h"
 #include "synth/tone_engine.h"
 
 namespace velmidi::synth {
+namespace {
+
+struct FactoryState {
+    bool fluidUsable;
+    bool reported = false;  // the engine is told once, however often it is made
+};
+
+void TellEngine(const RendererConfig& config, FactoryState& state, const std::string& engine)
+{
+    if (state.reported) return;
+    state.reported = true;
+    AppendReport(config.reportPath, "engine " + engine + "\n" +
+                                        (engine == "tone" ? "" : "soundfont " + config.soundFont + "\n"));
+}
+
+}  // namespace
 
 EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string& programName)
 {
-    auto fluidUsable = std::make_shared<bool>(config.engine != EngineChoice::Tone);
-    return [config, programName, fluidUsable](std::uint32_t sampleRate,
-                                              std::uint32_t channels) -> std::unique_ptr<SynthEngine> {
-        if (*fluidUsable) {
-            FluidOptions options{config.soundFont, sampleRate, channels, config.dynamicSampleLoading,
-                                 config.polyphony};
+    auto state = std::make_shared<FactoryState>(FactoryState{config.engine != EngineChoice::Tone});
+    return [config, programName, state](std::uint32_t sampleRate,
+                                        std::uint32_t channels) -> std::unique_ptr<SynthEngine> {
+        if (state->fluidUsable) {
+            FluidOptions options;
+            options.soundFont = config.soundFont;
+            options.sampleRate = sampleRate;
+            options.channelCount = channels;
+            options.dynamicSampleLoading = config.dynamicSampleLoading;
+            options.gainDb = config.gainDb;
+            options.reverb = config.reverb;
+            options.chorus = config.chorus;
+            options.log = config.log;
+            options.polyphony = config.polyphony;
             std::string error;
-            if (auto engine = CreateFluidEngine(options, &error)) return engine;
-            std::fprintf(stderr, "%s: no SoundFont loaded (%s); playing with the built-in tone engine\n",
-                         programName.c_str(), error.c_str());
-            *fluidUsable = false;
+            if (auto engine = CreateFluidEngine(options, &error)) {
+                TellEngine(config, *state, "fluidsynth");
+                return engine;
+            }
+            if (!config.soundFontAskedBy.empty()) {
+                const std::string message = "the SoundFont " + config.soundFont + " (asked for by " +
+                                            config.soundFontAskedBy + ") did not load: " + error;
+                if (config.reportPath.empty())
+                    std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
+                AppendReport(config.reportPath, "failed " + message + "\n");
+                return nullptr;
+            }
+            const std::string reason = "no SoundFont loaded (" + error + ")";
+            if (config.reportPath.empty())
+                std::fprintf(stderr, "%s: %s; playing with the built-in tone engine\n", programName.c_str(),
+                             reason.c_str());
+            AppendReport(config.reportPath, "fallback " + reason + "\n");
+            state->fluidUsable = false;
         }
+        TellEngine(config, *state, "tone");
         return std::make_unique<ToneEngine>(sampleRate, channels);
     };
 }

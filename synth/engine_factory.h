@@ -10,8 +10,9 @@
 namespace velmidi::synth {
 
 // The factory tries FluidSynth unless the configuration asks for the tone
-// engine; the first time it cannot, it says so on stderr under programName
-// and makes tone engines from then on.
+// engine. When the default SoundFont does not load it says so (stderr, or
+// the report) and makes tone engines from then on; when a SoundFont that was
+// asked for does not load it says so and returns null: the song fails.
 EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string& programName);
 
 }  // namespace velmidi::synth

@@ -5,8 +5,12 @@
 
 #include <fluidsynth.h>
 
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <mutex>
 #include <system_error>
 
 namespace velmidi::synth {
@@ -24,6 +28,50 @@ constexpr std::uint64_t kFluidBlockFrames = 64;  // FluidSynth's internal block
 // the one making the sound.
 constexpr char kStolenMessage[] = "Killing voice";
 constexpr char kFailedMessage[] = "Failed to allocate a synthesis process";
+
+constexpr double kMaxFluidGain = 10.0;  // synth.gain's upper bound
+
+// FluidSynth's messages, sorted: one warning per missing instrument (hundreds
+// for a GS or XG song) is gathered into a list, the rest reach stderr as the
+// log level lets them. FluidSynth's log is one per process, as is this; an
+// engine's own listener passes on what it does not count.
+struct FluidLog {
+    std::mutex mutex;
+    LogLevel level = LogLevel::Normal;
+    std::vector<std::pair<int, int>> missing;
+};
+
+FluidLog& TheFluidLog()
+{
+    static FluidLog log;
+    return log;
+}
+
+void OnFluidMessage(int level, const char* message, void*)
+{
+    FluidLog& log = TheFluidLog();
+    std::lock_guard lock(log.mutex);
+    int channel = 0, bank = 0, program = 0;
+    const bool missing = level == FLUID_WARN && std::strncmp(message, "Instrument not found", 20) == 0 &&
+                         std::sscanf(message, "Instrument not found on channel %d [bank=%d prog=%d]",
+                                     &channel, &bank, &program) == 3;
+    if (missing &&
+        std::find(log.missing.begin(), log.missing.end(), std::make_pair(bank, program)) == log.missing.end())
+        log.missing.emplace_back(bank, program);
+    const bool error = level == FLUID_PANIC || level == FLUID_ERR;
+    const bool shown = log.level == LogLevel::Verbose || error || (log.level == LogLevel::Normal && !missing);
+    if (shown) std::fprintf(stderr, "fluidsynth: %s: %s\n", error ? "error" : "warning", message);
+}
+
+void CatchFluidMessages(LogLevel level)
+{
+    {
+        std::lock_guard lock(TheFluidLog().mutex);
+        TheFluidLog().level = level;
+    }
+    for (int fluidLevel : {FLUID_PANIC, FLUID_ERR, FLUID_WARN})
+        fluid_set_log_function(fluidLevel, OnFluidMessage, nullptr);
+}
 
 class FluidEngine final : public SynthEngine {
 public:
@@ -43,8 +91,15 @@ public:
         if (channelCount_ < 16) channelCount_ = 16;
         if (channelCount_ > kFluidMaxChannels) channelCount_ = kFluidMaxChannels;
         channelCount_ -= channelCount_ % 16;
+        CatchFluidMessages(options.log);
         settings_ = new_fluid_settings();
         if (!settings_) return Fail(error, "FluidSynth could not make its settings");
+        double ownGain = 0.2;
+        fluid_settings_getnum_default(settings_, "synth.gain", &ownGain);
+        fluid_settings_setnum(settings_, "synth.gain",
+                              std::min(kMaxFluidGain, ownGain * std::pow(10.0, options.gainDb / 20)));
+        if (options.reverb) fluid_settings_setint(settings_, "synth.reverb.active", *options.reverb ? 1 : 0);
+        if (options.chorus) fluid_settings_setint(settings_, "synth.chorus.active", *options.chorus ? 1 : 0);
         fluid_settings_setnum(settings_, "synth.sample-rate", options.sampleRate);
         fluid_settings_setint(settings_, "synth.midi-channels", static_cast<int>(channelCount_));
         // One thread drives the synth, so FluidSynth's own locking is not needed.
@@ -227,6 +282,12 @@ private:
 };
 
 }  // namespace
+
+std::vector<std::pair<int, int>> MissingFluidInstruments()
+{
+    std::lock_guard lock(TheFluidLog().mutex);
+    return TheFluidLog().missing;
+}
 
 std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error)
 {

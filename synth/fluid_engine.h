@@ -4,7 +4,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
+
+#include "synth/renderer_config.h"
 
 #include "synth/synth_engine.h"
 
@@ -16,6 +21,10 @@ struct FluidOptions {
     std::uint32_t channelCount = 16;  // a multiple of 16
     bool dynamicSampleLoading = true;
     std::uint32_t polyphony = 0;  // 0: kVoicesPer16Channels for each 16 channels
+    double gainDb = 0;            // added to FluidSynth's own gain
+    std::optional<bool> reverb;   // unset: FluidSynth's default
+    std::optional<bool> chorus;
+    LogLevel log = LogLevel::Normal;  // which of FluidSynth's messages reach stderr
 };
 
 // As many voices for each 16 channels as FluidSynth's default gives one
@@ -36,5 +45,9 @@ inline std::uint32_t FluidPolyphony(std::uint32_t asked, std::uint32_t channelCo
 // Null with a reason in error when FluidSynth is missing or the SoundFont
 // does not load.
 std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error);
+// The instruments (bank, program) FluidSynth found missing from the SoundFont
+// and replaced, each once, in the order met. Their warnings are gathered
+// here instead of being printed, unless the log is verbose.
+std::vector<std::pair<int, int>> MissingFluidInstruments();
 
 }  // namespace velmidi::synth

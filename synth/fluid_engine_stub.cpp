@@ -10,4 +10,9 @@ std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions&, std::string*
     return nullptr;
 }
 
+std::vector<std::pair<int, int>> MissingFluidInstruments()
+{
+    return {};
+}
+
 }  // namespace velmidi::synth

@@ -8,7 +8,9 @@
 #include "synth/command_line.h"
 #include "synth/engine_factory.h"
 #include "synth/exit_codes.h"
+#include "synth/fluid_engine.h"
 #include "synth/protocol_server.h"
+#include "synth/render_report.h"
 #include "synth/renderer_config.h"
 #include "synth/song_player.h"
 #include "synth/voice_summary.h"
@@ -36,6 +38,15 @@ int main(int argc, char** argv)
     std::vector<std::string> warnings;
     const RendererConfig config = ReadRendererConfig(argv0, &warnings);
     for (const std::string& w : warnings) std::fprintf(stderr, "%s: %s\n", name.c_str(), w.c_str());
+    // A value that cannot be played with ends the program before its first
+    // answer, so the plug-in's launch fails at once.
+    if (!config.refusals.empty()) {
+        for (const std::string& r : config.refusals) {
+            if (config.reportPath.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), r.c_str());
+            AppendReport(config.reportPath, "failed " + r + "\n");
+        }
+        return kExitUsage;
+    }
 
     // A song that cannot be read ends the program before its first answer, so
     // the plug-in's launch fails at once instead of waiting.
@@ -51,5 +62,6 @@ int main(int argc, char** argv)
     if (code != kExitOk) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
     const std::string voices = VoiceLossSummary(server.VoicesLost(), server.Polyphony());
     if (!voices.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), voices.c_str());
+    ReportMissingInstruments(config, name, MissingFluidInstruments());
     return code;
 }

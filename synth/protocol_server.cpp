@@ -160,8 +160,14 @@ void ProtocolServer::ExchangeFormat()
         EndSong();
         return;
     }
-    block_->formatFlags = renderer::kFormat16Bit;
     EnsureEngine(player_.ChannelsNeeded());
+    if (!engine_) {
+        // No engine to play with as asked (the reason is said): the launch fails.
+        block_->formatFlags = 0;
+        EndSong();
+        return;
+    }
+    block_->formatFlags = renderer::kFormat16Bit;
     player_.Start(engine_.get(), sampleRate_);
     block_->command = kPlay;
     state_ = State::Playing;
@@ -230,6 +236,10 @@ void ProtocolServer::Restart()
         return;
     }
     EnsureEngine(player_.ChannelsNeeded());
+    if (!engine_) {
+        EndSong();
+        return;
+    }
     player_.Start(engine_.get(), sampleRate_);
     block_->command = kPlay;
     state_ = State::Playing;

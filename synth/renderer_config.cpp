@@ -49,19 +49,78 @@ bool ParsePolyphony(const std::string& value, std::uint32_t* out)
     return true;
 }
 
+bool ParseSwitch(const std::string& value, std::optional<bool>* out)
+{
+    if (value == "on" || value == "1")
+        *out = true;
+    else if (value == "off" || value == "0")
+        *out = false;
+    else
+        return false;
+    return true;
+}
+
+bool ParseGain(const std::string& value, double* out)
+{
+    std::istringstream in(value);
+    double db = 0;
+    if (!(in >> db) || !in.eof() || !(db >= kMinGainDb && db <= kMaxGainDb)) return false;
+    *out = db;
+    return true;
+}
+
+bool ParseLog(const std::string& value, LogLevel* out)
+{
+    if (value == "quiet")
+        *out = LogLevel::Quiet;
+    else if (value == "normal")
+        *out = LogLevel::Normal;
+    else if (value == "verbose")
+        *out = LogLevel::Verbose;
+    else
+        return false;
+    return true;
+}
+
+bool ApplySoundSetting(const std::string& key, const std::string& value, RendererConfig* config,
+                       const std::string& where)
+{
+    auto refuse = [&](const std::string& allowed) {
+        config->refusals.push_back(where + key + " must be " + allowed + ", not '" + value + "'");
+        return true;
+    };
+    if (key == "gain") {
+        if (!ParseGain(value, &config->gainDb)) refuse("a number of dB from -60 to 20");
+    } else if (key == "reverb") {
+        if (!ParseSwitch(value, &config->reverb)) refuse("on or off");
+    } else if (key == "chorus") {
+        if (!ParseSwitch(value, &config->chorus)) refuse("on or off");
+    } else if (key == "log") {
+        if (!ParseLog(value, &config->log)) refuse("quiet, normal or verbose");
+    } else if (key == "report") {
+        config->reportPath = value;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 void ApplySetting(const std::string& key, const std::string& value, RendererConfig* config,
                   std::vector<std::string>* warnings, const std::string& where)
 {
     if (key == "engine") {
         if (!ParseEngine(value, &config->engine))
-            warnings->push_back(where + "engine must be auto, tone or fluidsynth, not '" + value + "'");
+            config->refusals.push_back(where + "engine must be auto, tone or fluidsynth, not '" + value +
+                                       "'");
     } else if (key == "soundfont") {
-        if (value == "none")
+        if (value == "none") {
             config->engine = EngineChoice::Tone;
-        else if (value.empty())
+        } else if (value.empty()) {
             warnings->push_back(where + "soundfont is empty");
-        else
+        } else {
             config->soundFont = value;
+            config->soundFontAskedBy = where.substr(0, where.find(':'));
+        }
     } else if (key == "dynamic-sample-loading") {
         if (value == "1" || value == "0")
             config->dynamicSampleLoading = value == "1";
@@ -71,7 +130,7 @@ void ApplySetting(const std::string& key, const std::string& value, RendererConf
         if (!ParsePolyphony(value, &config->polyphony))
             warnings->push_back(where + "polyphony must be auto or a whole number of voices from 1 to " +
                                 std::to_string(kFluidMaxPolyphony) + ", not '" + value + "'");
-    } else {
+    } else if (!ApplySoundSetting(key, value, config, where)) {
         warnings->push_back(where + "unknown setting '" + key + "'");
     }
 }
@@ -120,6 +179,20 @@ void ApplyEnvironment(const char* engine, const char* soundFont, const char* pol
         ApplySetting("polyphony", polyphony, config, warnings, "VELMIDI_POLYPHONY: ");
 }
 
+void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
+                           std::vector<std::string>* warnings)
+{
+    static const char* const kNames[][2] = {{"VELMIDI_GAIN", "gain"},
+                                            {"VELMIDI_REVERB", "reverb"},
+                                            {"VELMIDI_CHORUS", "chorus"},
+                                            {"VELMIDI_LOG", "log"},
+                                            {"VELMIDI_REPORT", "report"}};
+    for (const auto& name : kNames) {
+        const char* value = lookup(name[0]);
+        if (value && *value) ApplySetting(name[1], value, config, warnings, std::string(name[0]) + ": ");
+    }
+}
+
 RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings)
 {
     RendererConfig config;
@@ -133,6 +206,8 @@ RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* w
     }
     ApplyEnvironment(std::getenv("VELMIDI_ENGINE"), std::getenv("VELMIDI_SOUNDFONT"),
                      std::getenv("VELMIDI_POLYPHONY"), &config, warnings);
+    ApplySoundEnvironment([](const char* name) -> const char* { return std::getenv(name); }, &config,
+                          warnings);
     return config;
 }
 

@@ -6,15 +6,23 @@
 //   VELMIDI_SOUNDFONT=PATH                   ini: soundfont=PATH (none = tone engine)
 //                                            ini: dynamic-sample-loading=1|0
 //   VELMIDI_POLYPHONY=N|auto                 ini: polyphony=N|auto
-// auto (the default) plays with FluidSynth when the SoundFont loads and with
-// the built-in tone engine otherwise; fluidsynth does the same, and is there
-// to undo a file's engine=tone from the environment. tone (or soundfont=none)
-// is the deterministic engine the tests use. polyphony is FluidSynth's voice
-// count; auto gives 256 voices for each 16 channels the song needs, so a
-// TimidiS4 playing four ports has as many voices as four TimidiCPs split per
-// port. The plug-in reads none of this.
+//   VELMIDI_GAIN=DB                          ini: gain=DB (added to FluidSynth's own level)
+//   VELMIDI_REVERB=on|off                    ini: reverb=on|off
+//   VELMIDI_CHORUS=on|off                    ini: chorus=on|off
+//   VELMIDI_LOG=quiet|normal|verbose         ini: log=... (FluidSynth's own messages)
+//   VELMIDI_REPORT=FILE                      lines on what played, appended to FILE
+// auto (the default) plays with FluidSynth when the SoundFont loads; only the
+// built-in default SoundFont may fall back to the tone engine: one named by
+// the file or the environment that does not load fails the song. fluidsynth
+// does the same, and is there to undo a file's engine=tone from the
+// environment. An engine, gain or switch value it does not know is refused.
+// tone (or soundfont=none) is the deterministic engine the tests use.
+// polyphony is FluidSynth's voice count; auto gives 256 voices for each 16
+// channels the song needs, so a TimidiS4 playing four ports has as many
+// voices as four TimidiCPs split per port. The plug-in reads none of this.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,21 +34,37 @@ inline constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/default-GM.sf
 inline constexpr std::uint32_t kAutoPolyphony = 0;  // voices from the channels in use
 
 enum class EngineChoice : std::uint8_t { Auto, Tone, FluidSynth };
+enum class LogLevel : std::uint8_t { Quiet, Normal, Verbose };
+
+inline constexpr double kMinGainDb = -60;
+inline constexpr double kMaxGainDb = 20;
 
 struct RendererConfig {
     EngineChoice engine = EngineChoice::Auto;
     std::string soundFont = kDefaultSoundFont;
     bool dynamicSampleLoading = true;  // FluidSynth loads samples when a preset is first used
     std::uint32_t polyphony = kAutoPolyphony;
+    std::string soundFontAskedBy;  // "VELMIDI_SOUNDFONT" or the file; empty for the default
+    double gainDb = 0;             // on top of FluidSynth's own gain
+    std::optional<bool> reverb;    // unset: FluidSynth's own default
+    std::optional<bool> chorus;
+    LogLevel log = LogLevel::Normal;
+    std::string reportPath;             // empty: nobody asked for a report
+    std::vector<std::string> refusals;  // values that cannot be played with; the song fails
 };
 
 // Applies "key=value" lines; '#' and ';' start comments, [section] lines and
-// blank lines are skipped. Each line it cannot use adds a warning.
+// blank lines are skipped. Each line it cannot use adds a warning; a value
+// of a known key that cannot be used adds a refusal.
 void ApplyConfigText(const std::string& text, RendererConfig* config, std::vector<std::string>* warnings);
 // Applies VELMIDI_ENGINE, VELMIDI_SOUNDFONT and VELMIDI_POLYPHONY, given as
 // null when unset.
 void ApplyEnvironment(const char* engine, const char* soundFont, const char* polyphony,
                       RendererConfig* config, std::vector<std::string>* warnings);
+// Applies VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS, VELMIDI_LOG and
+// VELMIDI_REPORT through lookup (getenv, or a table in tests).
+void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
+                           std::vector<std::string>* warnings);
 // The whole lookup for the program at argv0: defaults, file, environment.
 RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings);
 

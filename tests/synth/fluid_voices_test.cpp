@@ -57,7 +57,11 @@ protected:
     std::unique_ptr<SynthEngine> Make(std::uint32_t polyphony, std::uint32_t channels)
     {
         std::string error;
-        auto engine = CreateFluidEngine({kDefaultSoundFont, 44100, channels, true, polyphony}, &error);
+        FluidOptions options;
+        options.soundFont = kDefaultSoundFont;
+        options.channelCount = channels;
+        options.polyphony = polyphony;
+        auto engine = CreateFluidEngine(options, &error);
         EXPECT_NE(engine, nullptr) << error;
         return engine;
     }

@@ -25,6 +25,7 @@ TEST(RendererConfig, FileLinesSetTheEngineAndSoundFont)
         const char* soundFont;
         bool dynamic;
         std::size_t warnings;
+        std::size_t refusals = 0;
     };
     const Case cases[] = {
         {"soundfont path", "soundfont = /sf/My Font.sf2\n", EngineChoice::Auto, "/sf/My Font.sf2", true, 0},
@@ -33,7 +34,10 @@ TEST(RendererConfig, FileLinesSetTheEngineAndSoundFont)
          kDefaultSoundFont, true, 0},
         {"dynamic loading off", "dynamic-sample-loading=0", EngineChoice::Auto, kDefaultSoundFont, false, 0},
         {"unknown key", "volume=3", EngineChoice::Auto, kDefaultSoundFont, true, 1},
-        {"bad engine", "engine=timidity", EngineChoice::Auto, kDefaultSoundFont, true, 1},
+        {"bad engine", "engine=timidity", EngineChoice::Auto, kDefaultSoundFont, true, 0, 1},
+        {"bad gain", "gain=loud", EngineChoice::Auto, kDefaultSoundFont, true, 0, 1},
+        {"gain out of range", "gain=400", EngineChoice::Auto, kDefaultSoundFont, true, 0, 1},
+        {"bad reverb", "reverb=maybe", EngineChoice::Auto, kDefaultSoundFont, true, 0, 1},
         {"no equals sign", "soundfont", EngineChoice::Auto, kDefaultSoundFont, true, 1},
         {"empty soundfont", "soundfont=", EngineChoice::Auto, kDefaultSoundFont, true, 1},
     };
@@ -46,7 +50,45 @@ TEST(RendererConfig, FileLinesSetTheEngineAndSoundFont)
         EXPECT_EQ(config.soundFont, c.soundFont);
         EXPECT_EQ(config.dynamicSampleLoading, c.dynamic);
         EXPECT_EQ(warnings.size(), c.warnings);
+        EXPECT_EQ(config.refusals.size(), c.refusals);
     }
+}
+
+TEST(RendererConfig, SoundSettingsFromTheFileAndTheEnvironment)
+{
+    RendererConfig config;
+    std::vector<std::string> warnings;
+    ApplyConfigText("gain=-6\nreverb=off\nchorus=on\nlog=quiet\n", &config, &warnings);
+    EXPECT_EQ(config.gainDb, -6);
+    EXPECT_EQ(config.reverb, std::optional<bool>(false));
+    EXPECT_EQ(config.chorus, std::optional<bool>(true));
+    EXPECT_EQ(config.log, LogLevel::Quiet);
+    ApplySoundEnvironment(
+        [](const char* name) -> const char* {
+            const std::string n = name;
+            return n == "VELMIDI_GAIN"     ? "3.5"
+                   : n == "VELMIDI_REVERB" ? "on"
+                   : n == "VELMIDI_REPORT" ? "/r"
+                                           : nullptr;
+        },
+        &config, &warnings);
+    EXPECT_EQ(config.gainDb, 3.5);
+    EXPECT_EQ(config.reverb, std::optional<bool>(true));
+    EXPECT_EQ(config.chorus, std::optional<bool>(true));
+    EXPECT_EQ(config.reportPath, "/r");
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_TRUE(config.refusals.empty());
+}
+
+TEST(RendererConfig, ASoundFontNamedAnywhereIsAskedFor)
+{
+    RendererConfig config;
+    std::vector<std::string> warnings;
+    EXPECT_EQ(config.soundFontAskedBy, "");  // the default may fall back
+    ApplyConfigText("soundfont=/a.sf2\n", &config, &warnings);
+    EXPECT_EQ(config.soundFontAskedBy, kConfigFileName);
+    ApplyEnvironment(nullptr, "/b.sf2", nullptr, &config, &warnings);
+    EXPECT_EQ(config.soundFontAskedBy, "VELMIDI_SOUNDFONT");
 }
 
 TEST(RendererConfig, EnvironmentWinsOverTheFile)
@@ -62,7 +104,8 @@ TEST(RendererConfig, EnvironmentWinsOverTheFile)
     EXPECT_EQ(config.soundFont, "/b.sf2");
     EXPECT_TRUE(warnings.empty());
     ApplyEnvironment("loud", "", nullptr, &config, &warnings);
-    EXPECT_EQ(warnings.size(), 1u);
+    EXPECT_TRUE(warnings.empty());
+    EXPECT_EQ(config.refusals.size(), 1u);  // an engine it does not know is refused
 }
 
 TEST(RendererConfig, PolyphonyIsAWholeNumberOfVoicesOrAuto)

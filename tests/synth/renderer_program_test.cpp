@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "protocol_client.h"
 #include "support/smf_builder.h"
 
@@ -68,12 +70,40 @@ std::vector<std::int16_t> RenderWithConfig(const std::string& iniText)
     return pcm;
 }
 
-TEST(RendererProgram, AMissingSoundFontFallsBackToTheToneEngine)
+TEST(RendererProgram, SoundFontNoneIsTheToneEngine)
 {
     const std::vector<std::int16_t> tone = RenderWithConfig("engine=tone\n");
     ASSERT_GT(tone.size(), 44100u);
-    EXPECT_EQ(RenderWithConfig("soundfont=/nonexistent/velmidi/none.sf2\n"), tone);
     EXPECT_EQ(RenderWithConfig("soundfont=none\n"), tone);
+}
+
+// Only the built-in default may fall back to the tone engine: a SoundFont
+// the file names that does not load leaves the plug-in no format, so its
+// launch fails, and the reason goes into the report.
+TEST(RendererProgram, ASoundFontTheFileNamesMustLoad)
+{
+    ScratchFolder folder;
+    const auto report = folder.Path() / "report.txt";
+    folder.WriteText("velmidi-renderer.ini",
+                     "soundfont=/nonexistent/velmidi/none.sf2\nreport=" + report.string() + "\n");
+    const auto exe = LinkRenderer(folder, "TimidiS4.exe");
+    const auto song = folder.WriteFile("song.mid", TwoSecondSong());
+    ProtocolClient client(UniqueLinkName());
+    ASSERT_TRUE(client.Spawn(exe, S4Arguments(exe, song, platform::CurrentProcessId(), client.LinkName())));
+    ASSERT_EQ(client.AwaitAnswer(), ProtocolClient::kAnswered);
+    ASSERT_TRUE(client.Connect());
+    ASSERT_EQ(client.ExchangeFormat(44100), ProtocolClient::kAnswered);
+    EXPECT_EQ(client.Block()->formatFlags, 0u);
+    EXPECT_EQ(client.Block()->command, kStop);
+    EXPECT_TRUE(client.ShutDown());
+    std::ifstream in(report);
+    std::string line;
+    std::getline(in, line);
+    EXPECT_EQ(
+        line.rfind("failed the SoundFont /nonexistent/velmidi/none.sf2 (asked for by velmidi-renderer.ini)",
+                   0),
+        0u)
+        << line;
 }
 
 TEST(RendererProgram, LeavesWhenThePluginProcessEnds)

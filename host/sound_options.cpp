@@ -1,0 +1,120 @@
+// Sound options to the renderer's environment, and its report read back.
+#include "host/sound_options.h"
+
+#include <cstdlib>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <system_error>
+
+#include "host/exit_codes.h"
+#include "host/text_utf.h"
+#include "platform/platform.h"
+
+namespace velmidi::host {
+namespace {
+
+constexpr std::uint32_t kFolderUnits = 4096;
+
+// The host is a POSIX program: its renderers inherit this environment.
+void SetVariable(const char* name, const std::string& value)
+{
+    if (!value.empty()) ::setenv(name, value.c_str(), 1);
+}
+
+std::string NumberText(double value)
+{
+    std::ostringstream text;
+    text << value;
+    return text.str();
+}
+
+}  // namespace
+
+void CheckSoundOptions(const SoundOptions& options)
+{
+    std::error_code error;
+    if (!options.soundFont.empty() && !std::filesystem::is_regular_file(options.soundFont, error))
+        throw HostError(ExitCode::RendererFailed,
+                        "the SoundFont " + options.soundFont.string() +
+                            " (--soundfont) does not exist or is not a file; name an .sf2 or .sf3 file.");
+}
+
+void PassToRenderer(const SoundOptions& options, const std::filesystem::path& reportPath)
+{
+    if (!options.soundFont.empty()) {
+        SetVariable("VELMIDI_SOUNDFONT", std::filesystem::absolute(options.soundFont).string());
+        // A SoundFont is FluidSynth's: asking for one asks for it.
+        if (options.engine.empty()) SetVariable("VELMIDI_ENGINE", "fluidsynth");
+    }
+    SetVariable("VELMIDI_ENGINE", options.engine);
+    if (options.gainDb) SetVariable("VELMIDI_GAIN", NumberText(*options.gainDb));
+    SetVariable("VELMIDI_REVERB", options.reverb);
+    SetVariable("VELMIDI_CHORUS", options.chorus);
+    if (options.polyphony) SetVariable("VELMIDI_POLYPHONY", std::to_string(*options.polyphony));
+    if (options.verbosity != Verbosity::Normal)
+        SetVariable("VELMIDI_LOG", options.verbosity == Verbosity::Quiet ? "quiet" : "verbose");
+    SetVariable("VELMIDI_REPORT", reportPath.string());
+}
+
+RendererReport::RendererReport()
+{
+    char16_t folder[kFolderUnits];
+    const std::uint32_t length = platform::TempFolder(folder, kFolderUnits);
+    const std::filesystem::path base = length == 0 || length >= kFolderUnits ? "/tmp" : ToUtf8(folder);
+    std::random_device random;
+    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
+        const auto candidate = base / ("velmidi-report-" + std::to_string(random()) + ".txt");
+        const auto result = platform::WriteNewFile(ToUtf16(candidate.string()).c_str(), "", 0);
+        if (result == platform::NewFileResult::Written) path_ = candidate;
+        if (result == platform::NewFileResult::Failed) break;
+    }
+    if (path_.empty())
+        throw HostError(ExitCode::OutputFailed, "cannot make a file in the temporary folder " +
+                                                    base.string() + "; set TMPDIR to a writable folder.");
+}
+
+RendererReport::~RendererReport()
+{
+    platform::DeleteFile(ToUtf16(path_.string()).c_str());
+}
+
+PlayedWith RendererReport::Read() const
+{
+    PlayedWith played;
+    std::ifstream in(path_);
+    for (std::string line; std::getline(in, line);) {
+        const auto space = line.find(' ');
+        const std::string word = line.substr(0, space);
+        const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (word == "engine" && (played.engine.empty() || played.engine == "tone")) played.engine = rest;
+        if (word == "soundfont") played.soundFont = rest;
+        if (word == "fallback" && played.fallbacks.empty()) played.fallbacks.push_back(rest);
+        if (word == "failed") played.failures.push_back(rest);
+        int bank = 0, program = 0;
+        if (word == "missing" && std::istringstream(rest) >> bank >> program)
+            played.missing.emplace(bank, program);
+    }
+    return played;
+}
+
+std::string PlayedText(const PlayedWith& played)
+{
+    if (played.engine == "fluidsynth") return ", FluidSynth with " + played.soundFont;
+    if (played.engine == "tone") return ", the tone engine";
+    return "";
+}
+
+std::vector<std::string> PlayedNotes(const PlayedWith& played)
+{
+    std::vector<std::string> notes;
+    for (const auto& fallback : played.fallbacks)
+        notes.push_back("the renderer found " + fallback + " and played with its built-in tone engine.");
+    if (!played.missing.empty())
+        notes.push_back(std::to_string(played.missing.size()) +
+                        (played.missing.size() == 1 ? " instrument" : " instruments") +
+                        " missing from the SoundFont, played with bank 0 instead (-v lists them).");
+    return notes;
+}
+
+}  // namespace velmidi::host

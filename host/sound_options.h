@@ -1,0 +1,71 @@
+#pragma once
+// The render options that shape the sound: the plug-in never reads them, so
+// they reach the renderer program through its own documented configuration,
+// environment variables its children inherit (VELMIDI_SOUNDFONT,
+// VELMIDI_ENGINE, VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS,
+// VELMIDI_POLYPHONY, VELMIDI_LOG), and come back through the renderer's
+// report (VELMIDI_REPORT): which engine and SoundFont played, and what failed.
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <set>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace velmidi::host {
+
+inline constexpr double kMinGainDb = -60;  // as the renderer takes them
+inline constexpr double kMaxGainDb = 20;
+inline constexpr unsigned kMaxPolyphony = 65535;  // FluidSynth's own bound
+
+enum class Verbosity { Quiet, Normal, Verbose };
+
+struct SoundOptions {
+    std::filesystem::path soundFont;  // empty: the renderer's own choice
+    std::optional<double> gainDb;
+    std::string reverb;  // "on", "off" or empty
+    std::string chorus;
+    std::optional<unsigned> polyphony;
+    std::string engine;  // "tone", "fluidsynth" or empty
+    Verbosity verbosity = Verbosity::Normal;
+};
+
+// Refuses what cannot play before anything starts: a --soundfont that is not
+// a file (HostError RendererFailed, exit 7, naming it).
+void CheckSoundOptions(const SoundOptions& options);
+// Sets the variables for every renderer started from now on. Call before
+// any renderer starts: the environment is the process's.
+void PassToRenderer(const SoundOptions& options, const std::filesystem::path& reportPath);
+
+// What the renderers of a run said, gathered from their report file.
+struct PlayedWith {
+    std::string engine;                     // "fluidsynth", "tone", or empty when none reported
+    std::string soundFont;                  // the one FluidSynth played, if it did
+    std::vector<std::string> fallbacks;     // why the tone engine stood in
+    std::vector<std::string> failures;      // why a song could not be played as asked
+    std::set<std::pair<int, int>> missing;  // instruments (bank, program) the SoundFont lacked
+};
+
+// The report file of one run: private, in the temporary folder, removed at the end.
+class RendererReport {
+public:
+    RendererReport();  // throws HostError(OutputFailed) when it cannot be made
+    ~RendererReport();
+    RendererReport(const RendererReport&) = delete;
+    RendererReport& operator=(const RendererReport&) = delete;
+
+    const std::filesystem::path& Path() const { return path_; }
+    PlayedWith Read() const;
+
+private:
+    std::filesystem::path path_;
+};
+
+// ", FluidSynth with /usr/share/sounds/sf2/default-GM.sf2" or ", the tone engine"; "" when unknown.
+std::string PlayedText(const PlayedWith& played);
+// The notes worth a line on stderr: a fallback, the instruments missing.
+std::vector<std::string> PlayedNotes(const PlayedWith& played);
+
+}  // namespace velmidi::host
