@@ -370,6 +370,10 @@ gboolean HandleSeek(VelmidiDec* self, GstEvent* event)
         std::lock_guard lock(s.lock);
         gboolean update;
         gst_segment_do_seek(&s.segment, rate, format, flags, startType, start, stopType, stop, &update);
+        // A seek that sets only the stop goes on from where the stream is.
+        if (startType == GST_SEEK_TYPE_NONE) {
+            s.segment.start = s.segment.time = s.segment.position = s.positionNs;
+        }
         s.seekNs = s.segment.start;
         s.newSegment = true;
         s.seqnum = seqnum;
