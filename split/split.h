@@ -84,10 +84,12 @@ bool BuildPortLists(const sequence::SeqEvent* events, std::int32_t eventCount, s
 // With skipSilence, each port's first note becomes its distance from the song's.
 void ApplySilenceOffsets(PortCensus& census, std::int32_t skipSilence);
 
-// The temporary folder without its trailing separator; false when there is none.
+// The temporary folder without its trailing separator; false when there is
+// none, or when it is too long to hold a whole per-port name.
 bool TemporaryFolder(char16_t* folder, std::uint32_t units);
-// folder + separator + "velmidi_" + counter high, low (8 hex digits each) + slot (2) + ".mid".
-void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
+// folder + separator + "velmidi_" + counter high, low (8 hex digits each) + slot (2) + ".mid";
+// false when the name had to be cut to units - 1.
+bool FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
                         int slot);
 
 // The split song before any renderer starts: where its files go, and the

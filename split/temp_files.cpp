@@ -14,10 +14,17 @@ bool TemporaryFolder(char16_t* folder, std::uint32_t units)
         return false;
     }
     if (folder[length - 1] == platform::PathSeparator()) folder[length - 1] = 0;
+    // A cut name loses its counter, slot and ".mid": every port would then
+    // find the first port's name taken. Such a folder is as good as none.
+    char16_t probe[renderer::kPathUnits];
+    if (!FormatTempFileName(probe, renderer::kPathUnits, folder, 0, 0)) {
+        folder[0] = 0;
+        return false;
+    }
     return true;
 }
 
-void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
+bool FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* folder, std::uint64_t counter,
                         int slot)
 {
     name[0] = 0;
@@ -26,6 +33,7 @@ void FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* fol
     text.AppendHex(static_cast<std::uint32_t>(counter >> 32), 8)
         .AppendHex(static_cast<std::uint32_t>(counter), 8);
     text.AppendHex(static_cast<std::uint32_t>(slot), 2).Append(u".mid");
+    return !text.Cut();
 }
 
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
@@ -36,7 +44,8 @@ bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* con
     platform::NewFileResult result = platform::NewFileResult::Exists;
     for (int attempt = 0; attempt < kTempNameAttempts && result == platform::NewFileResult::Exists;
          ++attempt) {
-        FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot);
+        // Never a cut name: it could be anyone's, and it would not say ".mid".
+        if (!FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot)) break;
         result = WritePortSmf(name, events, writePortChanges, count);
     }
     if (result == platform::NewFileResult::Written) return true;

@@ -57,6 +57,33 @@ TEST_F(TempFiles, FolderComesWithoutItsTrailingSeparator)
     }
 }
 
+TEST_F(TempFiles, AFolderTooLongForAWholeNameIsNone)
+{
+    struct Case {
+        const char* name;
+        std::size_t units;  // without the trailing separator
+        bool trailingSeparator;
+        bool want;
+    };
+    // A name adds 31 units to the folder, and a path holds 259.
+    const Case cases[] = {
+        {"228 units", 228, false, true},  {"228 units and a separator", 228, true, true},
+        {"229 units", 229, false, false}, {"229 units and a separator", 229, true, false},
+        {"240 units", 240, false, false}, {"258 units and a separator", 258, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string base = folder_.string() + "/";
+        ASSERT_LT(base.size(), c.units);
+        const std::string tmpdir =
+            base + std::string(c.units - base.size(), 'a') + (c.trailingSeparator ? "/" : "");
+        ASSERT_EQ(setenv("TMPDIR", tmpdir.c_str(), 1), 0);
+        char16_t folder[renderer::kPathUnits];
+        EXPECT_EQ(TemporaryFolder(folder, renderer::kPathUnits), c.want);
+        EXPECT_EQ(Narrow(folder), c.want ? tmpdir.substr(0, c.units) : "");
+    }
+}
+
 TEST(TempFileName, HasCounterAndSlotInLowercaseHex)
 {
     char16_t name[renderer::kPathUnits];
@@ -66,11 +93,14 @@ TEST(TempFileName, HasCounterAndSlotInLowercaseHex)
     EXPECT_EQ(Narrow(name), "/t/velmidi_000000000000000507.mid");
 }
 
-TEST(TempFileName, IsCutToTheBuffer)
+TEST(TempFileName, IsCutToTheBufferAndSaysSo)
 {
     const std::u16string folder(250, u'a');
     char16_t name[renderer::kPathUnits];
-    FormatTempFileName(name, renderer::kPathUnits, folder.c_str(), 1, 0);
+    EXPECT_FALSE(FormatTempFileName(name, renderer::kPathUnits, folder.c_str(), 1, 0));
+    EXPECT_EQ(std::char_traits<char16_t>::length(name), renderer::kPathUnits - 1);
+    const std::u16string longest(228, u'a');  // the name takes the last unit
+    EXPECT_TRUE(FormatTempFileName(name, renderer::kPathUnits, longest.c_str(), 1, 0));
     EXPECT_EQ(std::char_traits<char16_t>::length(name), renderer::kPathUnits - 1);
 }
 
@@ -151,6 +181,20 @@ TEST_F(TempFiles, AFileThatCannotBeWrittenLeavesNothingAndNoName)
     EXPECT_FALSE(WriteTempPortFile(missing.c_str(), 0, pointers.data(), list.size(), false, name));
     EXPECT_EQ(name[0], 0);
     EXPECT_TRUE(std::filesystem::is_empty(folder_));
+}
+
+TEST_F(TempFiles, NoFileIsWrittenUnderACutName)
+{
+    testing::EventList list{testing::Note(0, 0)};
+    std::vector<sequence::SeqEvent*> pointers = list.Pointers();
+    const std::string base = folder_.string() + "/";
+    const std::filesystem::path longFolder = base + std::string(240 - base.size(), 'a');
+    std::filesystem::create_directories(longFolder);
+    char16_t name[renderer::kPathUnits];
+    const std::u16string folder = Wide(longFolder.string());
+    EXPECT_FALSE(WriteTempPortFile(folder.c_str(), 1, pointers.data(), list.size(), false, name));
+    EXPECT_EQ(name[0], 0);
+    EXPECT_TRUE(std::filesystem::is_empty(longFolder));
 }
 
 }  // namespace
