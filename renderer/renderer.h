@@ -91,6 +91,14 @@ struct RendererLink {
     // success; 0 with the link closed. startMs all ones = no sounding note.
     std::uint32_t Launch(const RenderSettings& settings, const mox::SoundInfo* requested,
                          const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info);
+    // Launch in its two halves, so that several renderers can start at once
+    // and be waited for afterwards. Start opens the answer event and starts
+    // the process; Collect waits for its start-up answer, settles the format
+    // and the start position. Each returns 1, or 0 with the link closed;
+    // Collect on a link that Start did not leave running returns 0.
+    std::uint32_t Start(const RenderSettings& settings, const char16_t* songFile);
+    std::uint32_t Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
+                          const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info);
     void Shutdown();                          // from any state to closed
     // Waits for an answer: 1 answer ready, 0 renderer ended (or terminated
     // from the prompt), other values a failed wait. Never the timeout.
@@ -109,6 +117,16 @@ public:
                          const char16_t* songFile, std::uint32_t startMs)
     {
         return link.Launch(settings, requested, songFile, startMs, info);
+    }
+    // The two halves of Launch (RendererLink::Start and Collect).
+    std::uint32_t StartLaunch(const RenderSettings& settings, const char16_t* songFile)
+    {
+        return link.Start(settings, songFile);
+    }
+    std::uint32_t CollectLaunch(const RenderSettings& settings, const mox::SoundInfo* requested,
+                                const char16_t* songFile, std::uint32_t startMs)
+    {
+        return link.Collect(settings, requested, songFile, startMs, info);
     }
 
     std::uint32_t Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void* extra1,

@@ -159,6 +159,11 @@ void ResetStartPosition(RendererLink& link, std::uint32_t bitsPerSample, std::ui
 std::uint32_t RendererLink::Launch(const RenderSettings& settings, const mox::SoundInfo* requested,
                                    const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info)
 {
+    return Start(settings, songFile) != 0 ? Collect(settings, requested, songFile, startMs, info) : 0;
+}
+
+std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t* songFile)
+{
     Shutdown();
     common::U16CopyCut(rendererPath, kPathUnits, settings.rendererPath);
     if (rendererPath[0] == 0) return 0;
@@ -167,8 +172,18 @@ std::uint32_t RendererLink::Launch(const RenderSettings& settings, const mox::So
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
     answerEvent = platform::CreateAutoResetEvent(name);
-    const bool running = answerEvent != nullptr && StartRenderer(*this, songFile) && WaitRenderer() != 0 &&
-                         OpenRendererObjects(*this) && ExchangeFormat(*this, settings, requested);
+    if (answerEvent != nullptr && StartRenderer(*this, songFile)) return 1;
+    EndFailedRenderer(*this);
+    Shutdown();
+    return 0;
+}
+
+std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
+                                    const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info)
+{
+    if (processInfo.process == nullptr) return 0;  // never started, or already failed
+    const bool running =
+        WaitRenderer() != 0 && OpenRendererObjects(*this) && ExchangeFormat(*this, settings, requested);
     if (running && ReadFormat(*sharedBlock, info)) {
         startOffsetMs = startMs == kNoStartNote ? 0 : startMs;
         ResetStartPosition(*this, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);

@@ -22,19 +22,38 @@ bool KeepsSkipSilence(const OpenContext& context, const PortCensus& census, int 
     return context.settings->skipSilence != 0 && (context.mode == 1 || slot == census.firstNotePort);
 }
 
+renderer::RenderSettings PortSettings(const OpenContext& context, const PortCensus& census, int slot)
+{
+    renderer::RenderSettings portSettings = *context.settings;
+    if (!KeepsSkipSilence(context, census, slot)) portSettings.skipSilence = 0;
+    return portSettings;
+}
+
+// Starts the port's renderer without waiting for it; null when it could not
+// be started.
 renderer::VelmidiSinglePortDecoder* LaunchPort(const OpenContext& context, const PortCensus& census, int slot,
                                                const char16_t* fileName)
 {
     auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
     if (decoder == nullptr) return nullptr;
-    renderer::RenderSettings portSettings = *context.settings;
-    if (!KeepsSkipSilence(context, census, slot)) portSettings.skipSilence = 0;
-    if (decoder->Launch(portSettings, context.requested, fileName, census.slots[slot].firstNoteMs) == 0) {
+    if (decoder->StartLaunch(PortSettings(context, census, slot), fileName) == 0) {
         // Never launched, so the decoder knows no song path and deletes nothing.
         delete decoder;
         return nullptr;
     }
     return decoder;
+}
+
+// Waits for the port's renderer to answer and settles its format; false when
+// it failed, with the decoder deleted (its renderer ended).
+bool CollectPort(const OpenContext& context, const PortCensus& census, int slot, const char16_t* fileName,
+                 renderer::VelmidiSinglePortDecoder* decoder)
+{
+    if (decoder->CollectLaunch(PortSettings(context, census, slot), context.requested, fileName,
+                               census.slots[slot].firstNoteMs) != 0)
+        return true;
+    delete decoder;  // a failed launch sets no song path: the file is the caller's to delete
+    return false;
 }
 
 }  // namespace
@@ -69,14 +88,23 @@ mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
     SplitPlan plan;
     if (!PlanSplit(context, census, plan)) return nullptr;
     renderer::VelmidiSinglePortDecoder* portDecoders[kPortCount] = {};
+    char16_t names[kPortCount][renderer::kPathUnits] = {};
+    // Launch: every port's file, and its renderer started at once, so that
+    // their start-up (process, synth, SoundFont) overlaps.
     for (int k = 0; k < kPortCount; ++k) {
-        // Each file is written just before its renderer starts, so a renderer
-        // that hangs in its launch leaves no later port's file on disk.
-        char16_t name[renderer::kPathUnits];
-        if (!WritePortFile(context, census, plan, k, name)) continue;
-        portDecoders[k] = LaunchPort(context, census, k, name);
-        // A launched decoder deletes its file when it goes; a failed port's goes now.
-        if (portDecoders[k] == nullptr) platform::DeleteFile(name);
+        if (!WritePortFile(context, census, plan, k, names[k])) continue;
+        portDecoders[k] = LaunchPort(context, census, k, names[k]);
+        if (portDecoders[k] == nullptr) platform::DeleteFile(names[k]);
+    }
+    // Collect: each renderer's answers in port order, each wait with its own
+    // watchdog. A launched decoder deletes its file when it goes; a failed
+    // port's goes now.
+    for (int k = 0; k < kPortCount; ++k) {
+        if (portDecoders[k] == nullptr) continue;
+        if (!CollectPort(context, census, k, names[k], portDecoders[k])) {
+            portDecoders[k] = nullptr;
+            platform::DeleteFile(names[k]);
+        }
     }
     FreeSplitPlan(census, plan);
     const bool skips = context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote;

@@ -203,6 +203,37 @@ TEST_F(SplitPath, APortWhoseRendererFailsIsLeftOutAndItsFileRemoved)
     EXPECT_TRUE(TempFiles().empty());
 }
 
+TEST_F(SplitPath, EveryPortsRendererIsStartedBeforeAnyIsWaitedFor)
+{
+    // Each stand-in marks its start and answers only once all three have
+    // started; one started alone, with nobody to launch the others while it
+    // is waited for, gives up within the watchdog's time and fails its port.
+    const std::filesystem::path marks = root_ / "marks";
+    std::filesystem::create_directories(marks);
+    std::string body =
+        "touch \"MARKS/$$\"\n"
+        "n=0\n"
+        "while [ \"$(ls \"MARKS\" | wc -l)\" -lt 3 ]; do\n"
+        "  n=$((n + 1)); [ $n -le 40 ] || exit 9; sleep 0.1\n"
+        "done\n"
+        "exec \"REAL\" \"$@\"";
+    body = std::regex_replace(body, std::regex("MARKS"), marks.string());
+    body = std::regex_replace(body, std::regex("REAL"), (BinDir() / "TimidiCP.exe").string());
+    UseRenderer(Script("TimidiCP.exe", body));
+    Set(u"MultiportMode", 0);
+    auto file = Song(PortsSong(3));
+    mox::IMoxDecoder* decoder = nullptr;
+    ASSERT_EQ(Open(*file, &decoder), 1u);
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(TempFiles().size(), 3u) << "every port must have played";
+    // The ports keep their slots: port 0's note at 300 ms comes first.
+    const long onset = FirstSound(RenderAll(decoder, FramesAt(700)));
+    EXPECT_GE(onset, static_cast<long>(FramesAt(300)));
+    EXPECT_LT(onset, static_cast<long>(FramesAt(301)));
+    decoder->Release();
+    EXPECT_TRUE(TempFiles().empty());
+}
+
 TEST_F(SplitPath, NoDecoderAndNoFileWhenEveryRendererFails)
 {
     UseRenderer(Script("TimidiCP.exe", "exit 1"));

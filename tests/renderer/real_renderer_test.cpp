@@ -131,6 +131,44 @@ TEST_F(RealRenderer, BackwardSeekRestartsTheSongForwardSeekChangesNothing)
     EXPECT_TRUE(std::equal(next.begin(), next.end(), again.begin() + 30000 * 4));
 }
 
+TEST_F(RealRenderer, RenderersStartedTogetherAndCollectedInTurnPlayAsLaunchedOnes)
+{
+    DecoderPtr launched = Launch(0);
+    ASSERT_NE(launched, nullptr);
+    const std::vector<std::uint8_t> want = RenderToEnd(*launched);
+    launched->link.songPath[0] = 0;  // the next decoders play the same file
+    launched.reset();
+
+    const RenderSettings settings = testing::SettingsFor(folder_.Path() / "TimidiCP.exe", 0, 44100);
+    mox::SoundInfo requested = {};
+    requested.size = sizeof requested;
+    DecoderPtr first(new VelmidiSinglePortDecoder());
+    DecoderPtr second(new VelmidiSinglePortDecoder());
+    ASSERT_EQ(first->StartLaunch(settings, song_.u16string().c_str()), 1u);
+    ASSERT_EQ(second->StartLaunch(settings, song_.u16string().c_str()), 1u);
+    ASSERT_EQ(first->CollectLaunch(settings, &requested, song_.u16string().c_str(), kFirstNoteMs), 1u);
+    ASSERT_EQ(second->CollectLaunch(settings, &requested, song_.u16string().c_str(), kFirstNoteMs), 1u);
+    EXPECT_EQ(first->info.bitsPerSample, 16);
+    EXPECT_EQ(second->link.silenceBytesLeft, 22050u * 4);
+    EXPECT_EQ(RenderToEnd(*first), want);
+    EXPECT_EQ(RenderToEnd(*second), want);
+    second->link.songPath[0] = 0;  // one file, deleted once
+}
+
+TEST_F(RealRenderer, CollectingALinkThatWasNeverStartedFailsAndOpensNothing)
+{
+    const RenderSettings settings = testing::SettingsFor(folder_.Path() / "TimidiCP.exe", 0, 44100);
+    mox::SoundInfo requested = {};
+    requested.size = sizeof requested;
+    auto* decoder = new VelmidiSinglePortDecoder();
+    EXPECT_EQ(decoder->CollectLaunch(settings, &requested, song_.u16string().c_str(), kFirstNoteMs), 0u);
+    EXPECT_EQ(decoder->link.processInfo.process, nullptr);
+    EXPECT_EQ(decoder->link.answerEvent, nullptr);
+    EXPECT_EQ(decoder->link.songPath[0], 0);
+    delete decoder;
+    EXPECT_TRUE(std::filesystem::exists(song_));  // never launched: the file is not the decoder's
+}
+
 TEST_F(RealRenderer, TimidiS4PlaysAtTheRateTheHostAsksFor)
 {
     DecoderPtr decoder = Launch(0, "TimidiS4.exe", 48000);
