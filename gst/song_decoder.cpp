@@ -47,7 +47,7 @@ std::vector<std::filesystem::path> BesideElement(const std::filesystem::path& el
 
 SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
                          const std::string& realFileName, const std::string& songName)
-    : store_(host::DefaultSettingsPath())
+    : store_(host::DefaultSettingsPath()), songName_(songName)
 {
     // The renderer installed with the element, while the settings name none;
     // never written to the file.

@@ -44,6 +44,7 @@ public:
     std::uint64_t DurationNs() const { return durationNs_; }     // the song's length
     const std::string& PathTaken() const { return pathTaken_; }  // "direct", "split into 3 ports", ...
     bool FromTemporaryFile() const { return temporary_.has_value(); }
+    const std::string& SongName() const { return songName_; }
 
     // Frames written to buffer (ChunkFrames() at most); 0 at the end.
     std::uint32_t Render(void* buffer, std::uint32_t frames);
@@ -70,6 +71,7 @@ private:
     const mox::SoundInfo* info_ = nullptr;
     std::uint64_t durationNs_ = 0;
     std::string pathTaken_;
+    std::string songName_;
 };
 
 }  // namespace velmidi::gst

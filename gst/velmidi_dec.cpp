@@ -16,6 +16,7 @@
 #include "gst/song_tags.h"
 #include "gst/song_title.h"
 #include "host/exit_codes.h"
+#include "host/progress.h"
 #include "host/song_census.h"
 
 namespace velmidi::gst {
@@ -239,6 +240,13 @@ void EndStream(VelmidiDec* self)
     gst_pad_pause_task(self->srcPad);
 }
 
+// A renderer that dies mid-song looks like an early end: the stream stops
+// more than a second before the song's last event (a renderer may end on it).
+bool EndedEarly(const DecoderState& s, guint64 endNs)
+{
+    return s.durationNs >= 0 && endNs + GST_SECOND < static_cast<guint64>(s.durationNs.load());
+}
+
 void PushNextBlock(VelmidiDec* self)
 {
     DecoderState& s = *self->state;
@@ -260,6 +268,12 @@ void PushNextBlock(VelmidiDec* self)
     gst_buffer_unmap(buffer, &map);
     if (got == 0) {
         gst_buffer_unref(buffer);
+        if (EndedEarly(s, startNs)) {
+            const std::string text = "the renderer stopped at " + host::FormatSongTime(startNs / 1e9) +
+                                     " of " + host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) +
+                                     " in " + decoder.SongName() + "; the rest of the song is missing.";
+            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
+        }
         return EndStream(self);
     }
     gst_buffer_set_size(buffer, std::size_t{got} * decoder.FrameBytes());

@@ -6,6 +6,7 @@
 #include <gst/app/gstappsrc.h>
 
 #include "gst_harness.h"
+#include "support/program_link.h"
 
 namespace velmidi::testing {
 namespace {
@@ -30,10 +31,11 @@ protected:
         g_clear_error(&error);
         return pipeline;
     }
-    GstElement* Decoding(const std::filesystem::path& song)
+    // The song decoded into an appsink named out, or into sink.
+    GstElement* Decoding(const std::filesystem::path& song,
+                         const std::string& sink = "appsink name=out sync=false")
     {
-        return Launch("filesrc location=" + LaunchQuote(song) +
-                      " ! velmididec name=dec ! appsink name=out sync=false");
+        return Launch("filesrc location=" + LaunchQuote(song) + " ! velmididec name=dec ! " + sink);
     }
     void Finish(GstElement* pipeline)
     {
@@ -120,13 +122,17 @@ TEST_F(GstPipeline, BadInputAndAMissingRendererEndThePipelineWithAnError)
          "/nonexistent/TimidiS4.exe (TimidiCPPath) does not exist"},
         {"renderer not a program", OneNoteSong(), "TimidiCPPath=" + Path("notes.txt").string() + "\n",
          "is not a program"},
+        {"renderer dies mid-song", ScaleSong(), "TimidiCPPath=" + Path("crash-2.exe").string() + "\n",
+         "the renderer stopped at 0:00."},
     };
-    WriteSong("notes.txt", text);  // not executable
+    WriteSong("notes.txt", text);                               // not executable
+    LinkProgram(VELMIDI_FAULTY_RENDERER, Path("crash-2.exe"));  // dies after two blocks
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         WriteSettings(c.settings);
         const auto song = WriteSong("song.mid", c.song);
-        GstElement* pipeline = Decoding(song);
+        // An appsink holds EOS back until its buffers are taken: a fakesink ends at once.
+        GstElement* pipeline = Decoding(song, "fakesink sync=false");
         ASSERT_NE(pipeline, nullptr);
         const Ending ending = RunToEnd(pipeline);
         EXPECT_TRUE(ending.error);
