@@ -53,6 +53,10 @@ void Append(GstSample* sample, RawAudio& audio)
 GstAppSink* OutSink(GstElement* pipeline)
 {
     GstElement* sink = gst_bin_get_by_name(GST_BIN(pipeline), "out");
+    // playbin holds its audio sink as a property until it links it.
+    if (sink == nullptr &&
+        g_object_class_find_property(G_OBJECT_GET_CLASS(pipeline), "audio-sink") != nullptr)
+        g_object_get(pipeline, "audio-sink", &sink, nullptr);
     EXPECT_NE(sink, nullptr) << "the pipeline has no appsink named out";
     return GST_APP_SINK(sink);
 }

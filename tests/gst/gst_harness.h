@@ -76,7 +76,8 @@ std::string LaunchQuote(const std::filesystem::path& path);
 RawAudio ReadWavThroughGst(const std::filesystem::path& wav);
 // Runs a pipeline to PLAYING and waits for EOS or an error; leaves it at NULL.
 Ending RunToEnd(GstElement* pipeline);
-// The audio that an appsink named "out" in pipeline receives from now to EOS.
+// The audio that an appsink named "out" in pipeline (or playbin's audio sink)
+// receives from now to EOS.
 RawAudio PullAll(GstElement* pipeline);
 // The next count frames (or fewer, at EOS) of that appsink; the first buffer's time in ns.
 RawAudio PullFrames(GstElement* pipeline, std::size_t count, GstClockTime* firstPts);

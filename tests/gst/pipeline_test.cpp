@@ -46,18 +46,30 @@ protected:
 
 TEST_F(GstPipeline, PlaybinChoosesVelmididecForAMidiFile)
 {
-    const auto song = WriteSong("song.mid", OneNoteSong());
-    GstElement* playbin = Launch("playbin uri=" + Uri(song) +
-                                 " audio-sink=\"fakesink sync=false\" video-sink=\"fakesink sync=false\"");
-    ASSERT_NE(playbin, nullptr);
-    // playbin takes its decoding elements down at NULL: note them as they come.
-    std::string added;
-    g_signal_connect(playbin, "deep-element-added", G_CALLBACK(NoteFactory), &added);
-    const Ending ending = RunToEnd(playbin);
-    EXPECT_TRUE(ending.eos) << ending.message;
-    EXPECT_NE(added.find(" velmididec "), std::string::npos) << added;
-    EXPECT_EQ(added.find(" midiparse "), std::string::npos) << added;
-    gst_object_unref(playbin);
+    struct Case {
+        const char* name;
+        Bytes song;
+    };
+    const Case cases[] = {
+        {"Standard MIDI File", OneNoteSong()},
+        {"RMID (audio/riff-midi)", WrapRiff(OneNoteSong())},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto song = WriteSong("song.mid", c.song);
+        GstElement* playbin =
+            Launch("playbin uri=" + Uri(song) +
+                   " audio-sink=\"fakesink sync=false\" video-sink=\"fakesink sync=false\"");
+        ASSERT_NE(playbin, nullptr);
+        // playbin takes its decoding elements down at NULL: note them as they come.
+        std::string added;
+        g_signal_connect(playbin, "deep-element-added", G_CALLBACK(NoteFactory), &added);
+        const Ending ending = RunToEnd(playbin);
+        EXPECT_TRUE(ending.eos) << ending.message;
+        EXPECT_NE(added.find(" velmididec "), std::string::npos) << added;
+        EXPECT_EQ(added.find(" midiparse "), std::string::npos) << added;
+        gst_object_unref(playbin);
+    }
 }
 
 TEST_F(GstPipeline, SeeksLandOnTheFramesOfAStraightRender)
@@ -67,13 +79,16 @@ TEST_F(GstPipeline, SeeksLandOnTheFramesOfAStraightRender)
         Bytes song;
         double playedSeconds;  // pulled before the seek
         double targetSeconds;
+        bool throughPlaybin;  // as gst-play-1.0 and desktop players seek: from the sink up
     };
     const Case cases[] = {
-        {"direct, back to 0", ScaleSong(), 2.5, 0.0},
-        {"direct, back to the middle", ScaleSong(), 3.0, 1.75},
-        {"direct, forward to the middle", ScaleSong(), 0.5, 2.25},
-        {"split, back to 0", TwoPortSong(), 1.0, 0.0},
-        {"split, forward to the middle", TwoPortSong(), 0.25, 0.75},
+        {"direct, back to 0", ScaleSong(), 2.5, 0.0, false},
+        {"direct, back to the middle", ScaleSong(), 3.0, 1.75, false},
+        {"direct, forward to the middle", ScaleSong(), 0.5, 2.25, false},
+        {"split, back to 0", TwoPortSong(), 1.0, 0.0, false},
+        {"split, forward to the middle", TwoPortSong(), 0.25, 0.75, false},
+        {"playbin, back to the middle", ScaleSong(), 3.0, 1.0, true},
+        {"playbin, forward", ScaleSong(), 0.5, 3.0, true},
     };
     constexpr std::size_t kCompared = kRate / 2;
     WriteSettings("MultiportMode=0\n");  // a song of two ports is split and mixed
@@ -81,7 +96,10 @@ TEST_F(GstPipeline, SeeksLandOnTheFramesOfAStraightRender)
         SCOPED_TRACE(c.name);
         const auto song = WriteSong("song.mid", c.song);
         const RawAudio straight = StraightRender(song);
-        GstElement* pipeline = Decoding(song);
+        GstElement* pipeline =
+            c.throughPlaybin
+                ? Launch("playbin uri=" + Uri(song) + " audio-sink=\"appsink name=out sync=false\"")
+                : Decoding(song);
         ASSERT_NE(pipeline, nullptr);
         GstClockTime pts;
         const auto played = static_cast<std::size_t>(c.playedSeconds * kRate);
