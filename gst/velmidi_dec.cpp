@@ -3,73 +3,8 @@
 // on its source pad, answering duration, position and seeks itself.
 #include "gst/velmidi_dec.h"
 
-#include <gst/audio/audio.h>
-
-#include <atomic>
-#include <memory>
-#include <mutex>
-#include <optional>
-#include <vector>
-
-#include "gst/song_decoder.h"
-#include "gst/song_source.h"
-#include "gst/song_tags.h"
-#include "gst/song_title.h"
-#include "host/exit_codes.h"
-#include "host/progress.h"
+#include "gst/element_state.h"
 #include "host/song_census.h"
-
-namespace velmidi::gst {
-namespace {
-
-std::string& ElementFolder()
-{
-    static std::string folder;
-    return folder;
-}
-
-// What the element keeps between its pads' threads. The streaming task owns
-// decoder; the seek handler hands it targets through seekNs under lock.
-struct DecoderState {
-    std::vector<std::uint8_t> bytes;  // the song as gathered; sink thread until upstream ends
-    std::atomic<bool> gathered{false};
-    std::unique_ptr<SongDecoder> decoder;
-    bool failed = false;            // the task posted an error and sent EOS
-    std::mutex lock;                // guards segment, seekNs and newSegment
-    GstSegment segment;             // output, TIME
-    std::optional<guint64> seekNs;  // a target the task has not reached yet
-    bool newSegment = true;
-    guint32 seqnum = 0;  // of the seek behind the next segment
-    std::atomic<guint64> positionNs{0};
-    std::atomic<gint64> durationNs{-1};
-    GstTagList* pendingTags = nullptr;  // owned; sent after the first segment
-
-    void Reset()
-    {
-        if (pendingTags != nullptr) gst_tag_list_unref(pendingTags);
-        pendingTags = nullptr;
-        decoder.reset();
-        bytes.clear();
-        gathered = false;
-        failed = false;
-        gst_segment_init(&segment, GST_FORMAT_TIME);
-        seekNs.reset();
-        newSegment = true;
-        seqnum = gst_util_seqnum_next();
-        positionNs = 0;
-        durationNs = -1;
-    }
-};
-
-}  // namespace
-}  // namespace velmidi::gst
-
-struct VelmidiDec {
-    GstElement parent;
-    GstPad* sinkPad;
-    GstPad* srcPad;
-    velmidi::gst::DecoderState* state;  // owned; made in init, freed in finalize
-};
 
 struct VelmidiDecClass {
     GstElementClass parentClass;
@@ -90,225 +25,6 @@ GstStaticPadTemplate srcTemplate = GST_STATIC_PAD_TEMPLATE(
 VelmidiDec* Self(GstObject* parent)
 {
     return reinterpret_cast<VelmidiDec*>(parent);
-}
-
-guint64 FramesToNs(guint64 frames, guint32 rate)
-{
-    return gst_util_uint64_scale_int(frames, GST_SECOND, static_cast<gint>(rate));
-}
-
-guint64 NsToFrames(guint64 ns, guint32 rate)
-{
-    return gst_util_uint64_scale_int_round(ns, static_cast<gint>(rate), GST_SECOND);
-}
-
-GstAudioFormat AudioFormat(std::int32_t bitsPerSample)
-{
-    return bitsPerSample == 16   ? GST_AUDIO_FORMAT_S16LE
-           : bitsPerSample == 24 ? GST_AUDIO_FORMAT_S24LE
-                                 : GST_AUDIO_FORMAT_F64LE;
-}
-
-// ---- errors -------------------------------------------------------------------
-
-void PostError(VelmidiDec* self, const host::HostError& error)
-{
-    switch (error.Code()) {
-        case host::ExitCode::NotMidi:
-            GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("%s", error.what()), (nullptr));
-            break;
-        case host::ExitCode::NoRenderer:
-        case host::ExitCode::NoPlugin:
-            GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", error.what()), (nullptr));
-            break;
-        case host::ExitCode::SettingsFailed:
-            GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", error.what()), (nullptr));
-            break;
-        case host::ExitCode::OutputFailed:
-            GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", error.what()), (nullptr));
-            break;
-        default:
-            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", error.what()), (nullptr));
-            break;
-    }
-}
-
-// After an error the task stops and downstream gets EOS, so that a pipeline
-// whose bus is not watched still ends.
-void StopStreaming(VelmidiDec* self)
-{
-    self->state->failed = true;
-    gst_pad_push_event(self->srcPad, gst_event_new_eos());
-    gst_pad_pause_task(self->srcPad);
-}
-
-// ---- opening ------------------------------------------------------------------
-
-bool PushCaps(VelmidiDec* self, const SongDecoder& decoder, const std::string& title)
-{
-    const mox::SoundInfo& info = decoder.Info();
-    GstAudioInfo audio;
-    gst_audio_info_set_format(&audio, AudioFormat(info.bitsPerSample), static_cast<gint>(info.sampleRate), 2,
-                              nullptr);
-    GstCaps* caps = gst_audio_info_to_caps(&audio);
-    const bool pushed = gst_pad_push_event(self->srcPad, gst_event_new_caps(caps));
-    gst_caps_unref(caps);
-    if (!pushed) return false;
-    self->state->pendingTags = SongTags(title, decoder.PathTaken());
-    return true;
-}
-
-bool OpenSong(VelmidiDec* self)
-{
-    DecoderState& s = *self->state;
-    const SongSource source = FindSongSource(self->sinkPad, s.bytes);
-    const std::string title = SongTitle(s.bytes.data(), static_cast<std::uint32_t>(s.bytes.size()));
-    try {
-        s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
-                                                  source.displayName);
-    } catch (const host::HostError& error) {
-        PostError(self, error);
-        return false;
-    }
-    s.bytes.clear();
-    s.durationNs = static_cast<gint64>(s.decoder->DurationNs());
-    {
-        std::lock_guard lock(s.lock);
-        s.segment.duration = s.decoder->DurationNs();
-    }
-    // Where the stream starts in song time: past the lead-in when silence is skipped.
-    const guint64 start = s.decoder->Seek(~guint64{0});
-    s.positionNs = FramesToNs(start, s.decoder->Info().sampleRate);
-    gst_element_post_message(GST_ELEMENT(self), gst_message_new_duration_changed(GST_OBJECT(self)));
-    return PushCaps(self, *s.decoder, title);
-}
-
-// ---- streaming ----------------------------------------------------------------
-
-// Reaches target: a backward one restarts the song, then frames are pulled
-// and dropped up to it. Returns the song position reached, in frames.
-guint64 Reposition(SongDecoder& decoder, guint64 targetFrame)
-{
-    guint64 position = decoder.Seek(targetFrame);
-    std::vector<std::uint8_t> scratch(std::size_t{decoder.ChunkFrames()} * decoder.FrameBytes());
-    while (position < targetFrame) {
-        const auto want =
-            static_cast<std::uint32_t>(std::min<guint64>(targetFrame - position, decoder.ChunkFrames()));
-        const std::uint32_t got = decoder.Render(scratch.data(), want);
-        if (got == 0) break;
-        position += got;
-    }
-    return position;
-}
-
-// Applies a pending seek and pushes the segment that follows it.
-void PushSegmentIfDue(VelmidiDec* self)
-{
-    DecoderState& s = *self->state;
-    const guint32 rate = s.decoder->Info().sampleRate;
-    std::optional<guint64> target;
-    GstSegment segment;
-    guint32 seqnum;
-    {
-        std::lock_guard lock(s.lock);
-        target.swap(s.seekNs);
-        if (!target && !s.newSegment) return;
-        s.newSegment = false;
-        segment = s.segment;
-        seqnum = s.seqnum;
-    }
-    if (target) s.positionNs = FramesToNs(Reposition(*s.decoder, NsToFrames(*target, rate)), rate);
-    const guint64 position = s.positionNs;
-    if (!target) {
-        segment.start = position;
-        segment.time = position;
-    }
-    segment.position = position;
-    GstEvent* event = gst_event_new_segment(&segment);
-    gst_event_set_seqnum(event, seqnum);
-    gst_pad_push_event(self->srcPad, event);
-    // Tags follow the segment, as sticky events must.
-    if (s.pendingTags != nullptr) {
-        gst_pad_push_event(self->srcPad, gst_event_new_tag(s.pendingTags));
-        s.pendingTags = nullptr;
-    }
-}
-
-void EndStream(VelmidiDec* self)
-{
-    gst_pad_push_event(self->srcPad, gst_event_new_eos());
-    gst_pad_pause_task(self->srcPad);
-}
-
-// A renderer that dies mid-song looks like an early end: the stream stops
-// more than a second before the song's last event (a renderer may end on it).
-bool EndedEarly(const DecoderState& s, guint64 endNs)
-{
-    return s.durationNs >= 0 && endNs + GST_SECOND < static_cast<guint64>(s.durationNs.load());
-}
-
-void PushNextBlock(VelmidiDec* self)
-{
-    DecoderState& s = *self->state;
-    SongDecoder& decoder = *s.decoder;
-    const guint32 rate = decoder.Info().sampleRate;
-    guint64 stopNs;
-    {
-        std::lock_guard lock(s.lock);
-        stopNs = s.segment.stop;
-    }
-    const guint64 startNs = s.positionNs;
-    if (GST_CLOCK_TIME_IS_VALID(stopNs) && startNs >= stopNs) return EndStream(self);
-
-    const std::uint32_t frames = decoder.ChunkFrames();
-    GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t{frames} * decoder.FrameBytes(), nullptr);
-    GstMapInfo map;
-    gst_buffer_map(buffer, &map, GST_MAP_WRITE);
-    const std::uint32_t got = decoder.Render(map.data, frames);
-    gst_buffer_unmap(buffer, &map);
-    if (got == 0) {
-        gst_buffer_unref(buffer);
-        if (EndedEarly(s, startNs)) {
-            const std::string text = "the renderer stopped at " + host::FormatSongTime(startNs / 1e9) +
-                                     " of " + host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) +
-                                     " in " + decoder.SongName() + "; the rest of the song is missing.";
-            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
-        }
-        return EndStream(self);
-    }
-    gst_buffer_set_size(buffer, std::size_t{got} * decoder.FrameBytes());
-    const guint64 startFrame = NsToFrames(startNs, rate);
-    const guint64 endNs = FramesToNs(startFrame + got, rate);
-    GST_BUFFER_PTS(buffer) = startNs;
-    GST_BUFFER_DURATION(buffer) = endNs - startNs;
-    GST_BUFFER_OFFSET(buffer) = startFrame;
-    GST_BUFFER_OFFSET_END(buffer) = startFrame + got;
-    s.positionNs = endNs;
-
-    const GstFlowReturn flow = gst_pad_push(self->srcPad, buffer);
-    if (flow == GST_FLOW_OK) return;
-    gst_pad_pause_task(self->srcPad);
-    if (flow == GST_FLOW_EOS) {
-        gst_pad_push_event(self->srcPad, gst_event_new_eos());
-    } else if (flow == GST_FLOW_NOT_LINKED || flow < GST_FLOW_EOS) {
-        GST_ELEMENT_FLOW_ERROR(self, flow);
-        gst_pad_push_event(self->srcPad, gst_event_new_eos());
-    }
-}
-
-void StreamLoop(gpointer data)
-{
-    auto* self = static_cast<VelmidiDec*>(data);
-    DecoderState& s = *self->state;
-    if (s.failed) return (void)gst_pad_pause_task(self->srcPad);
-    try {
-        if (!s.decoder && !OpenSong(self)) return StopStreaming(self);
-        PushSegmentIfDue(self);
-        PushNextBlock(self);
-    } catch (const std::exception& error) {
-        GST_ELEMENT_ERROR(self, CORE, FAILED, ("velmididec: %s", error.what()), (nullptr));
-        StopStreaming(self);
-    }
 }
 
 // ---- sink pad -----------------------------------------------------------------
@@ -457,6 +173,12 @@ GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 
 }  // namespace
 
+std::string& ElementFolder()
+{
+    static std::string folder;
+    return folder;
+}
+
 GType VelmidiDecType()
 {
     return velmidi_dec_get_type();
@@ -496,7 +218,6 @@ static void velmidi_dec_init(VelmidiDec* self)
 {
     using namespace velmidi::gst;
     self->state = new DecoderState;
-    self->state->Reset();
     self->sinkPad = gst_pad_new_from_static_template(&sinkTemplate, "sink");
     gst_pad_set_chain_function(self->sinkPad, Chain);
     gst_pad_set_event_function(self->sinkPad, SinkEvent);
