@@ -99,6 +99,15 @@ enum class NewFileResult : std::uint8_t { Written = 0, Exists = 1, Failed = 2 };
 // the file may exist with part of the data; Exists touches nothing.
 NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t sizeBytes);
 bool DeleteFile(const char16_t* path);
+// As WriteNewFile; on Written, *lock holds an advisory lock on the file until
+// it is closed, which tells RemoveAbandonedFiles that its maker lives. Where
+// files carry no such lock (Windows) *lock is null.
+NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::size_t sizeBytes, Handle* lock);
+// Deletes the files in folder whose names isOurs accepts (name alone, no
+// folder) and whose lock no living process holds; never any other file.
+// Touches nothing where files carry no such lock (Windows).
+using FileNameFilter = bool (*)(const char16_t* name);
+void RemoveAbandonedFiles(const char16_t* folder, FileNameFilter isOurs);
 
 // ---- shared libraries (hosts loading a plug-in) ----------------------------------
 struct Library;

@@ -138,6 +138,9 @@ public:
     mox::SoundInfo info;
     mox::IMoxFile* hostFile = nullptr;        // direct path: one reference held
     RendererLink link;
+    // Split path: the lock on songPath's file, kept while the decoder lives so
+    // that no other host's Open takes the file for abandoned (POSIX).
+    platform::Handle songFileLock = nullptr;
 };
 
 // Mixes up to eight single-port decoders into 64-bit float stereo. It keeps

@@ -84,6 +84,9 @@ VelmidiSinglePortDecoder::~VelmidiSinglePortDecoder()
         // Split path: the song is our temporary per-port file.
         platform::DeleteFile(link.songPath);
     }
+    // Let go of the lock only once the file is gone.
+    if (songFileLock != nullptr) platform::CloseHandle(songFileLock);
+    songFileLock = nullptr;
 }
 
 std::uint32_t VelmidiSinglePortDecoder::Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void*,

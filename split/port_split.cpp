@@ -56,6 +56,13 @@ bool CollectPort(const OpenContext& context, const PortCensus& census, int slot,
     return false;
 }
 
+void DropPortFile(const char16_t* name, platform::Handle& lock)
+{
+    platform::DeleteFile(name);
+    if (lock != nullptr) platform::CloseHandle(lock);
+    lock = nullptr;
+}
+
 }  // namespace
 
 bool PlanSplit(const OpenContext& context, PortCensus& census, SplitPlan& plan)
@@ -75,26 +82,31 @@ void FreeSplitPlan(PortCensus& census, SplitPlan& plan)
 }
 
 bool WritePortFile(const OpenContext& context, const PortCensus& census, const SplitPlan& plan, int slot,
-                   char16_t* name)
+                   char16_t* name, platform::Handle* lock)
 {
     name[0] = 0;
     const PortSlot& port = census.slots[slot];
     if (port.events == nullptr || port.count == 0) return false;
-    return WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name);
+    return WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name,
+                             platform::PerfCounter, lock);
 }
 
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
 {
     SplitPlan plan;
     if (!PlanSplit(context, census, plan)) return nullptr;
+    // What a host that died in the middle of a split song left behind goes
+    // now; the files of decoders still open anywhere are locked and stay.
+    RemoveAbandonedTempFiles(plan.folder);
     renderer::VelmidiSinglePortDecoder* portDecoders[kPortCount] = {};
     char16_t names[kPortCount][renderer::kPathUnits] = {};
+    platform::Handle locks[kPortCount] = {};  // each file's lock, let go of only after its deletion
     // Launch: every port's file, and its renderer started at once, so that
     // their start-up (process, synth, SoundFont) overlaps.
     for (int k = 0; k < kPortCount; ++k) {
-        if (!WritePortFile(context, census, plan, k, names[k])) continue;
+        if (!WritePortFile(context, census, plan, k, names[k], &locks[k])) continue;
         portDecoders[k] = LaunchPort(context, census, k, names[k]);
-        if (portDecoders[k] == nullptr) platform::DeleteFile(names[k]);
+        if (portDecoders[k] == nullptr) DropPortFile(names[k], locks[k]);
     }
     // Collect: each renderer's answers in port order, each wait with its own
     // watchdog. A launched decoder deletes its file when it goes; a failed
@@ -103,8 +115,10 @@ mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
         if (portDecoders[k] == nullptr) continue;
         if (!CollectPort(context, census, k, names[k], portDecoders[k])) {
             portDecoders[k] = nullptr;
-            platform::DeleteFile(names[k]);
+            DropPortFile(names[k], locks[k]);
+            continue;
         }
+        portDecoders[k]->songFileLock = locks[k];  // the decoder deletes the file, then lets go
     }
     FreeSplitPlan(census, plan);
     const bool skips = context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote;

@@ -112,14 +112,16 @@ bool BuildPortSmf(SeqEvent* const* events, std::int32_t count, bool writePortCha
 }
 
 platform::NewFileResult WritePortSmf(const char16_t* path, SeqEvent* const* events, bool writePortChanges,
-                                     std::int32_t count)
+                                     std::int32_t count, platform::Handle* lock)
 {
     SmfByteBuffer buffer;
     // Nothing is created when the bytes cannot be built: path may well be
     // someone else's name.
     platform::NewFileResult result = platform::NewFileResult::Failed;
     if (BuildPortSmf(events, count, writePortChanges, buffer)) {
-        result = platform::WriteNewFile(path, buffer.data, static_cast<std::size_t>(buffer.length));
+        const auto bytes = static_cast<std::size_t>(buffer.length);
+        result = lock != nullptr ? platform::WriteNewLockedFile(path, buffer.data, bytes, lock)
+                                 : platform::WriteNewFile(path, buffer.data, bytes);
         // Failed leaves at most a part of our own file: a renderer must not
         // play half a song, so it goes. Exists leaves the other file alone.
         if (result == platform::NewFileResult::Failed) platform::DeleteFile(path);

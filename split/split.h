@@ -106,15 +106,21 @@ void FreeSplitPlan(PortCensus& census, SplitPlan& plan);
 // false, with name empty, when the slot has no list or its file could not be
 // written whole.
 bool WritePortFile(const OpenContext& context, const PortCensus& census, const SplitPlan& plan, int slot,
-                   char16_t* name);
+                   char16_t* name, platform::Handle* lock = nullptr);
 
 // Writes one port's list by WritePortSmf under a fresh name, trying the next
 // name while one exists; an existing file is never touched. counter gives the
-// number in each name tried (tests pass their own).
+// number in each name tried (tests pass their own). lock, when given,
+// receives the file's kept lock (WriteNewLockedFile).
 using CounterSource = std::uint64_t (*)();
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
                        std::int32_t count, bool writePortChanges, char16_t* name,
-                       CounterSource counter = platform::PerfCounter);
+                       CounterSource counter = platform::PerfCounter, platform::Handle* lock = nullptr);
+// True for a file name (no folder) of exactly the temporary files' pattern.
+bool IsTempFileName(const char16_t* name);
+// Deletes the temporary files in folder that a host which died has left:
+// those of our exact name pattern whose lock nobody holds.
+void RemoveAbandonedTempFiles(const char16_t* folder);
 
 // Launches one renderer per file and gathers them. Null when none started.
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census);
@@ -146,6 +152,7 @@ bool BuildPortSmf(sequence::SeqEvent* const* events, std::int32_t count, bool wr
 // existing file is left untouched (Exists); a file that could not be written
 // whole is removed again (Failed).
 platform::NewFileResult WritePortSmf(const char16_t* path, sequence::SeqEvent* const* events,
-                                     bool writePortChanges, std::int32_t count);
+                                     bool writePortChanges, std::int32_t count,
+                                     platform::Handle* lock = nullptr);
 
 }  // namespace velmidi::split

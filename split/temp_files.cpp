@@ -37,7 +37,8 @@ bool FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* fol
 }
 
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
-                       std::int32_t count, bool writePortChanges, char16_t* name, CounterSource counter)
+                       std::int32_t count, bool writePortChanges, char16_t* name, CounterSource counter,
+                       platform::Handle* lock)
 {
     // A name that already exists belongs to someone else: it is neither
     // played nor deleted, and the counter read anew gives the next name.
@@ -46,11 +47,34 @@ bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* con
          ++attempt) {
         // Never a cut name: it could be anyone's, and it would not say ".mid".
         if (!FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot)) break;
-        result = WritePortSmf(name, events, writePortChanges, count);
+        result = WritePortSmf(name, events, writePortChanges, count, lock);
     }
     if (result == platform::NewFileResult::Written) return true;
     name[0] = 0;
     return false;
+}
+
+bool IsTempFileName(const char16_t* name)
+{
+    // "velmidi_", 18 lowercase hexadecimal digits, ".mid": what FormatTempFileName makes.
+    constexpr char16_t kPrefix[] = u"velmidi_";
+    constexpr char16_t kSuffix[] = u".mid";
+    constexpr int kDigits = 18;
+    int i = 0;
+    for (; kPrefix[i] != 0; ++i)
+        if (name[i] != kPrefix[i]) return false;
+    for (int d = 0; d < kDigits; ++d, ++i) {
+        const char16_t c = name[i];
+        if (!((c >= u'0' && c <= u'9') || (c >= u'a' && c <= u'f'))) return false;
+    }
+    for (int s = 0; kSuffix[s] != 0; ++s, ++i)
+        if (name[i] != kSuffix[s]) return false;
+    return name[i] == 0;
+}
+
+void RemoveAbandonedTempFiles(const char16_t* folder)
+{
+    platform::RemoveAbandonedFiles(folder, IsTempFileName);
 }
 
 }  // namespace velmidi::split

@@ -197,5 +197,29 @@ TEST_F(TempFiles, NoFileIsWrittenUnderACutName)
     EXPECT_TRUE(std::filesystem::is_empty(longFolder));
 }
 
+TEST(TempFileName, OnlyTheExactPatternIsOurs)
+{
+    struct Case {
+        const char* name;
+        const char16_t* file;
+        bool ours;
+    };
+    const Case cases[] = {
+        {"as Open names them", u"velmidi_0123456789abcdef07.mid", true},
+        {"upper-case digits", u"velmidi_0123456789ABCDEF07.mid", false},
+        {"a digit short", u"velmidi_0123456789abcdef0.mid", false},
+        {"a digit more", u"velmidi_0123456789abcdef070.mid", false},
+        {"another extension", u"velmidi_0123456789abcdef07.midi", false},
+        {"another prefix", u"velmidx_0123456789abcdef07.mid", false},
+        {"a character after", u"velmidi_0123456789abcdef07.mid~", false},
+        {"not a digit", u"velmidi_0123456789abcdeg07.mid", false},
+        {"empty", u"", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(IsTempFileName(c.file), c.ours);
+    }
+}
+
 }  // namespace
 }  // namespace velmidi::split
