@@ -17,5 +17,6 @@ void ConfigGet(Session& session, const std::string& key);
 void ConfigSet(Session& session, const std::string& key, const std::string& value);
 void ConfigReset();                                          // needs no plug-in
 void ApplyAction(Session& session, const std::string& key);  // apply
+void PrintVersions(Session& session);                        // --version
 
 }  // namespace velmidi::host

@@ -10,8 +10,10 @@
 #include "host/commands.h"
 #include "host/exit_codes.h"
 #include "host/interrupt.h"
+#include "host/option_checks.h"
 #include "host/render.h"
 #include "host/song_input.h"
+#include "host/song_time.h"
 #include "host/sound_option_flags.h"
 
 namespace velmidi::host {
@@ -43,6 +45,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage, "several songs need an output folder: add -d OUTDIR.");
     if (!args.output.empty() && !args.folder.empty())
         throw HostError(ExitCode::Usage, "give either -o OUT.wav (one song) or -d OUTDIR, not both.");
+    if (args.to && *args.to <= 0) throw HostError(ExitCode::Usage, "--to must lie after the song's start.");
     if (args.from && args.to && *args.to <= *args.from)
         throw HostError(ExitCode::Usage, "--to must lie after --from.");
     args.options.fromSeconds = args.from;
@@ -100,7 +103,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "Examples:\n"
         "  velmidi render song.mid                    writes ./song.wav\n"
         "  velmidi render song.mid -o take1.wav --rate 48000 --set SkipSilence=1\n"
-        "  velmidi render song.mid --from 30 --to 60 -o middle.wav\n"
+        "  velmidi render song.mid --from 1:30 --to 2:00 -o middle.wav\n"
         "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n\n"
         "  velmidi render song.mid -o song.flac        FLAC, chosen by the extension\n"
         "  velmidi render song.mid -o - | sox -t wav - -d      play it as it renders\n\n"
@@ -120,20 +123,26 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)")
         ->type_name("DIR");
     render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
-        ->check(CLI::PositiveNumber)
+        ->check(WholeNumberCheck(1, 256, "songs"))
         ->type_name("N");
     render->add_option("--rate", args.options.sampleRate, "sample rate to ask the plug-in for")
-        ->check(CLI::IsMember({44100, 48000}))
+        ->check(OneOfCheck({"44100", "48000"}))
         ->type_name("HZ");
     render->add_option("--set", args.overrides, "a setting for this run only, not saved (repeat for more)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false);
-    render->add_option("--from", args.from, "start the WAV at this song time, in seconds")
-        ->check(CLI::NonNegativeNumber)
-        ->type_name("SECONDS");
-    render->add_option("--to", args.to, "stop at this song time, in seconds")
-        ->check(CLI::PositiveNumber)
-        ->type_name("SECONDS");
+    render
+        ->add_option_function<std::string>(
+            "--from", [&args](const std::string& text) { args.from = ParseSongTime(text); },
+            "start at this song time: seconds, m:ss(.s) or h:mm:ss")
+        ->check(SongTimeCheck())
+        ->type_name("TIME");
+    render
+        ->add_option_function<std::string>(
+            "--to", [&args](const std::string& text) { args.to = ParseSongTime(text); },
+            "stop at this song time: seconds, m:ss(.s) or h:mm:ss")
+        ->check(SongTimeCheck())
+        ->type_name("TIME");
     render->add_option("--format", args.format, std::string("output format: ") + FormatWords())
         ->check(CLI::Validator(
             [](std::string& word) {
@@ -223,7 +232,7 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
         "Example:\n  velmidi apply OpenTimidi95Folder");
     apply->add_option("action", key, "ExecTimidiS4, ExecTimidi95 or OpenTimidi95Folder")
         ->required()
-        ->check(CLI::IsMember({"ExecTimidiS4", "ExecTimidi95", "OpenTimidi95Folder"}))
+        ->check(OneOfCheck({"ExecTimidiS4", "ExecTimidi95", "OpenTimidi95Folder"}))
         ->type_name("ACTION");
     AddPluginOption(apply, plugin);
     apply->callback([&] {
@@ -254,6 +263,18 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
     });
 }
 
+int RunGuarded(const std::function<int()>& command);
+
+// A first word that names a song rather than a command: velmidi song.mid.
+bool LooksLikeSong(const std::string& word)
+{
+    std::string extension = std::filesystem::path(word).extension().string();
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    std::error_code error;
+    return extension == ".mid" || extension == ".midi" || extension == ".kar" || extension == ".rmi" ||
+           std::filesystem::is_regular_file(word, error);
+}
+
 int Main(int argc, char** argv)
 {
     CLI::App app{
@@ -276,12 +297,26 @@ int Main(int argc, char** argv)
         return std::string("velmidi: ") + e.what() +
                "\nRun 'velmidi --help' or 'velmidi COMMAND --help' for how to use it.\n";
     });
+    // Answered before parsing (it needs no command); listed here for --help.
+    app.add_flag_function(
+        "--version", [](std::int64_t) {},
+        "print the versions of velmidi, the plug-in, the renderer and FluidSynth");
+    if (argc == 2 && std::string(argv[1]) == "--version")
+        return RunGuarded([] {
+            Session s({{}, {}});
+            PrintVersions(s);
+            return 0;
+        });
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
-        std::fprintf(stderr,
-                     "velmidi: there is no command \"%s\"; the commands are render, info, config, apply and "
-                     "inspect (see 'velmidi --help').\n",
-                     argv[1]);
+        if (LooksLikeSong(argv[1]))
+            std::fprintf(stderr, "velmidi: to render %s, say 'velmidi render %s' (see 'velmidi --help').\n",
+                         argv[1], argv[1]);
+        else
+            std::fprintf(stderr,
+                         "velmidi: there is no command \"%s\"; the commands are render, info, config, apply "
+                         "and inspect (see 'velmidi --help').\n",
+                         argv[1]);
         return ToInt(ExitCode::Usage);
     }
     try {
@@ -291,8 +326,14 @@ int Main(int argc, char** argv)
         return code == 0 ? 0 : ToInt(ExitCode::Usage);
     }
     CatchInterrupts();
+    return RunGuarded([&run] { return run ? run() : ToInt(ExitCode::Usage); });
+}
+
+// Runs a command, turning what it throws into its message and exit status.
+int RunGuarded(const std::function<int()>& command)
+{
     try {
-        return run ? run() : ToInt(ExitCode::Usage);
+        return command();
     } catch (const HostError& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "velmidi: %s\n", e.what());

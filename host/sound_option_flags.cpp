@@ -1,54 +1,9 @@
 // --soundfont, --gain, --reverb, --chorus, --polyphony, --engine, -v and -q.
 #include "host/sound_option_flags.h"
 
-#include <sstream>
+#include "host/option_checks.h"
 
 namespace velmidi::host {
-namespace {
-
-// Checks that say the allowed range in words, not in the type's limits.
-CLI::Validator GainCheck()
-{
-    return CLI::Validator(
-        [](std::string& text) {
-            std::istringstream in(text);
-            double db = 0;
-            if (in >> db && in.eof() && db >= kMinGainDb && db <= kMaxGainDb) return std::string();
-            return "takes a number of decibels from -60 to 20 (0 is FluidSynth's own level), not \"" + text +
-                   "\"";
-        },
-        "DB");
-}
-
-CLI::Validator PolyphonyCheck()
-{
-    return CLI::Validator(
-        [](std::string& text) {
-            std::istringstream in(text);
-            unsigned long voices = 0;
-            if (text.find_first_not_of("0123456789") == std::string::npos && in >> voices && voices >= 1 &&
-                voices <= kMaxPolyphony)
-                return std::string();
-            return "takes a whole number of voices from 1 to 65535, not \"" + text + "\"";
-        },
-        "N");
-}
-
-CLI::Validator OneOf(std::vector<std::string> words)
-{
-    return CLI::Validator(
-        [words](std::string& text) {
-            for (const auto& word : words)
-                if (text == word) return std::string();
-            std::string list;
-            for (const auto& word : words) list += (list.empty() ? "" : " or ") + word;
-            return "takes " + list + ", not \"" + text + "\"";
-        },
-        "");
-}
-
-}  // namespace
-
 void AddSoundOptions(CLI::App* render, SoundOptions& sound)
 {
     const char* group = "Sound (passed to the renderer program; the plug-in never reads them)";
@@ -56,23 +11,23 @@ void AddSoundOptions(CLI::App* render, SoundOptions& sound)
         ->type_name("PATH")
         ->group(group);
     render->add_option("--gain", sound.gainDb, "loudness in dB on top of FluidSynth's own, -60 to 20")
-        ->check(GainCheck())
+        ->check(DecimalCheck(kMinGainDb, kMaxGainDb, "decibels (0 is FluidSynth's own level)"))
         ->type_name("DB")
         ->group(group);
     render->add_option("--reverb", sound.reverb, "FluidSynth's reverb: on or off")
-        ->check(OneOf({"on", "off"}))
+        ->check(OneOfCheck({"on", "off"}))
         ->type_name("on|off")
         ->group(group);
     render->add_option("--chorus", sound.chorus, "FluidSynth's chorus: on or off")
-        ->check(OneOf({"on", "off"}))
+        ->check(OneOfCheck({"on", "off"}))
         ->type_name("on|off")
         ->group(group);
     render->add_option("--polyphony", sound.polyphony, "voices each renderer may sound at once, 1 to 65535")
-        ->check(PolyphonyCheck())
+        ->check(WholeNumberCheck(1, kMaxPolyphony, "voices"))
         ->type_name("N")
         ->group(group);
     render->add_option("--engine", sound.engine, "tone (built in) or fluidsynth")
-        ->check(OneOf({"tone", "fluidsynth"}))
+        ->check(OneOfCheck({"tone", "fluidsynth"}))
         ->type_name("ENGINE")
         ->group(group);
     auto* verbose = render->add_flag_callback(

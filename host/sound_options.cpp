@@ -3,18 +3,14 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <random>
 #include <sstream>
 #include <system_error>
 
 #include "host/exit_codes.h"
-#include "host/text_utf.h"
-#include "platform/platform.h"
+#include "host/private_file.h"
 
 namespace velmidi::host {
 namespace {
-
-constexpr std::uint32_t kFolderUnits = 4096;
 
 // The host is a POSIX program: its renderers inherit this environment.
 void SetVariable(const char* name, const std::string& value)
@@ -57,26 +53,11 @@ void PassToRenderer(const SoundOptions& options, const std::filesystem::path& re
     SetVariable("VELMIDI_REPORT", reportPath.string());
 }
 
-RendererReport::RendererReport()
-{
-    char16_t folder[kFolderUnits];
-    const std::uint32_t length = platform::TempFolder(folder, kFolderUnits);
-    const std::filesystem::path base = length == 0 || length >= kFolderUnits ? "/tmp" : ToUtf8(folder);
-    std::random_device random;
-    for (int attempt = 0; attempt < 16 && path_.empty(); ++attempt) {
-        const auto candidate = base / ("velmidi-report-" + std::to_string(random()) + ".txt");
-        const auto result = platform::WriteNewFile(ToUtf16(candidate.string()).c_str(), "", 0);
-        if (result == platform::NewFileResult::Written) path_ = candidate;
-        if (result == platform::NewFileResult::Failed) break;
-    }
-    if (path_.empty())
-        throw HostError(ExitCode::OutputFailed, "cannot make a file in the temporary folder " +
-                                                    base.string() + "; set TMPDIR to a writable folder.");
-}
+RendererReport::RendererReport() : path_(MakePrivateFile("velmidi-report-", ".txt", "", 0)) {}
 
 RendererReport::~RendererReport()
 {
-    platform::DeleteFile(ToUtf16(path_.string()).c_str());
+    RemovePrivateFile(path_);
 }
 
 PlayedWith RendererReport::Read() const

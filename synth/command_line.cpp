@@ -84,6 +84,7 @@ ParseStatus ParseCommandLine(int argc, const char* const* argv, CommandLine* out
     if (argc == 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
         return ParseStatus::Help;
     }
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0) return ParseStatus::Version;
     *out = CommandLine{};
     out->kind = KindFromProgramName(argc > 0 ? argv[0] : nullptr);
     int first = 1;

@@ -20,7 +20,7 @@ struct CommandLine {
     std::string linkName;  // letters, digits, '_', '-', '.'
 };
 
-enum class ParseStatus : std::uint8_t { Run, Help, Bad };
+enum class ParseStatus : std::uint8_t { Run, Help, Version, Bad };
 
 // TimidiS4 when the last path component (after '/' or '\') is "TimidiS4.exe"
 // in any case; every other name is TimidiCP.

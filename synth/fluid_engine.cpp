@@ -283,6 +283,11 @@ private:
 
 }  // namespace
 
+std::string FluidVersion()
+{
+    return fluid_version_str();
+}
+
 std::vector<std::pair<int, int>> MissingFluidInstruments()
 {
     std::lock_guard lock(TheFluidLog().mutex);

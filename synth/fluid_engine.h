@@ -49,5 +49,7 @@ std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std:
 // and replaced, each once, in the order met. Their warnings are gathered
 // here instead of being printed, unless the log is verbose.
 std::vector<std::pair<int, int>> MissingFluidInstruments();
+// The FluidSynth library in use ("2.3.1"); empty in a build without it.
+std::string FluidVersion();
 
 }  // namespace velmidi::synth

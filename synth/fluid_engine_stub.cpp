@@ -15,4 +15,9 @@ std::vector<std::pair<int, int>> MissingFluidInstruments()
     return {};
 }
 
+std::string FluidVersion()
+{
+    return {};
+}
+
 }  // namespace velmidi::synth

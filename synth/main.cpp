@@ -26,6 +26,13 @@ int main(int argc, char** argv)
         case ParseStatus::Help:
             std::fputs(UsageText(argv0).c_str(), stdout);
             return kExitOk;
+        case ParseStatus::Version:
+            // One line, read by velmidi --version.
+            std::printf("%s %s (the velmidi renderer), %s\n", KindName(KindFromProgramName(argv0)),
+                        VELMIDI_VERSION,
+                        FluidVersion().empty() ? "built without FluidSynth"
+                                               : ("FluidSynth " + FluidVersion()).c_str());
+            return kExitOk;
         case ParseStatus::Bad:
             std::fprintf(stderr, "%s: %s\n%s", KindName(commandLine.kind), error.c_str(),
                          UsageText(argv0).c_str());

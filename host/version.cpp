@@ -1,0 +1,58 @@
+// velmidi --version: this program, the plug-in it loads, the renderer it
+// starts and the FluidSynth that renderer plays with.
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
+#include "host/commands.h"
+#include "host/private_file.h"
+#include "host/text_utf.h"
+
+namespace velmidi::host {
+namespace {
+
+std::string ShellQuoted(const std::string& text)
+{
+    std::string quoted = "'";
+    for (const char c : text) quoted += c == '\'' ? std::string("'\\''") : std::string(1, c);
+    return quoted + "'";
+}
+
+// The renderer's own one-line answer to --version, or why there is none.
+std::string AskRenderer(const std::filesystem::path& renderer)
+{
+    const std::filesystem::path answer = MakePrivateFile("velmidi-version-", ".txt", "", 0);
+    const std::string command =
+        ShellQuoted(renderer.string()) + " --version >" + ShellQuoted(answer.string()) + " 2>/dev/null";
+    const int status = std::system(command.c_str());
+    std::string line;
+    std::ifstream in(answer);
+    std::getline(in, line);
+    in.close();
+    RemovePrivateFile(answer);
+    return status == 0 && !line.empty() ? line : "(gave no version: it is not velmidi's renderer)";
+}
+
+}  // namespace
+
+void PrintVersions(Session& session)
+{
+    std::printf("velmidi %s\n", VELMIDI_VERSION);
+    const mox::ModuleInfo* info = nullptr;
+    session.Module()->GetInfo(&info);
+    if (info != nullptr)
+        std::printf("plug-in: %s, version %u, revision %u (%s)\n", ToUtf8(info->displayName).c_str(),
+                    info->version, info->revision, session.Plugin().Path().c_str());
+    try {
+        const std::filesystem::path renderer = session.CheckedRendererPath();
+        const std::string answer = AskRenderer(renderer);
+        const auto comma = answer.find(", ");
+        std::printf("renderer: %s (%s)\n", answer.substr(0, comma).c_str(), renderer.c_str());
+        if (comma != std::string::npos) std::printf("synthesiser: %s\n", answer.substr(comma + 2).c_str());
+    } catch (const HostError& e) {
+        std::printf("renderer: none (%s)\n", e.what());
+    }
+}
+
+}  // namespace velmidi::host
