@@ -4,7 +4,9 @@
 #include <cstdio>
 #include <system_error>
 
+#include "host/action_checks.h"
 #include "host/commands.h"
+#include "host/stored_values.h"
 #include "host/text_utf.h"
 
 namespace velmidi::host {
@@ -41,7 +43,11 @@ void ConfigList(Session& session)
         if (entry.type == mox::SettingType::Action) continue;
         ValueSource source;
         const std::string value = EffectiveValue(session, entry, &source);
-        std::printf("%s=%s   (%s)\n", entry.key.c_str(), value.c_str(), SourceText(source));
+        const std::string ignored = source == ValueSource::Stored || source == ValueSource::Override
+                                        ? IgnoredBecause(entry, value)
+                                        : "";
+        std::printf("%s=%s   (%s%s)\n", entry.key.c_str(), value.c_str(), SourceText(source),
+                    ignored.empty() ? "" : ("; " + ignored).c_str());
     }
     for (const auto& [key, value] : session.Store().StoredEntries())
         if (session.Table().Find(key) == nullptr)
@@ -58,9 +64,11 @@ void ConfigGet(Session& session, const std::string& key)
     std::printf("%s\n", EffectiveValue(session, entry, &source).c_str());
 }
 
-void ConfigSet(Session& session, const std::string& key, const std::string& value)
+void ConfigSet(Session& session, const std::string& typedKey, const std::string& typedValue)
 {
-    const SettingInfo& entry = session.Entry(key);
+    const SettingInfo& entry = session.Entry(typedKey);
+    const std::string& key = entry.key;
+    const std::string value = StoredForm(entry, typedValue);
     const std::string refusal = CheckSettingValue(entry, value);
     if (!refusal.empty())
         throw HostError(ExitCode::Usage, "cannot set " + key + " to \"" + value + "\": " + refusal);
@@ -92,13 +100,14 @@ void ConfigReset()
     std::printf("removed %s: every setting is back to its default\n", path.c_str());
 }
 
-void ApplyAction(Session& session, const std::string& key)
+void ApplyAction(Session& session, const std::string& typedKey)
 {
-    const SettingInfo& entry = session.Entry(key);
+    const SettingInfo& entry = session.Entry(typedKey);
+    const std::string& key = entry.key;
     if (entry.type != mox::SettingType::Action)
-        throw HostError(
-            ExitCode::Usage,
-            key + " is a value, not an action; change it with 'velmidi config set " + key + " VALUE'.");
+        throw HostError(ExitCode::Usage,
+                        key + " is a value, not an action; change it with 'velmidi config set " + key +
+                            " VALUE'. The actions are ExecTimidiS4, ExecTimidi95 and OpenTimidi95Folder.");
     const std::string renderer = session.Store().Lookup(kRendererKey).first.value_or("");
     const auto slash = renderer.rfind('/');
     if (slash == std::string::npos)
@@ -106,10 +115,17 @@ void ApplyAction(Session& session, const std::string& key)
                         key +
                             " acts on the folder of TimidiCPPath, which is not set; set it "
                             "with 'velmidi config set TimidiCPPath PATH'.");
+    const std::filesystem::path folder = renderer.substr(0, slash + 1);
+    // What the plug-in would do on Windows may mean nothing here: say so
+    // instead of starting nothing in silence.
+    const std::string cannot = WhyActionCannotRun(key, folder);
+    if (!cannot.empty()) {
+        std::printf("%s: %s\n", key.c_str(), cannot.c_str());
+        return;
+    }
     const std::u16string section = ToUtf16(kGeneralSection);
     session.Module()->ApplySetting(section.c_str(), ToUtf16(key).c_str(), 0, 0, u"");
-    std::printf("%s (%s): handed to the plug-in, for the folder %s\n", key.c_str(), entry.label.c_str(),
-                renderer.substr(0, slash + 1).c_str());
+    std::printf("%s (%s): %s\n", key.c_str(), entry.label.c_str(), ActionDone(key, folder).c_str());
 }
 
 }  // namespace velmidi::host

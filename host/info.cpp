@@ -4,6 +4,7 @@
 #include <sstream>
 
 #include "host/commands.h"
+#include "host/setting_glosses.h"
 #include "host/text_utf.h"
 
 namespace velmidi::host {
@@ -41,9 +42,35 @@ const char* SourceNote(ValueSource source)
     return "";
 }
 
+// Words wrapped at width, each line after indent.
+std::string Wrapped(const std::string& text, const std::string& indent, std::size_t width = 76)
+{
+    std::istringstream words(text);
+    std::string out, line;
+    for (std::string word; words >> word;) {
+        if (!line.empty() && indent.size() + line.size() + 1 + word.size() > width) {
+            out += indent + line + "\n";
+            line.clear();
+        }
+        line += (line.empty() ? "" : " ") + word;
+    }
+    return line.empty() ? out : out + indent + line + "\n";
+}
+
+const char* ChoiceGloss(const SettingGloss* gloss, const std::string& value)
+{
+    if (gloss != nullptr)
+        for (const auto& [choice, text] : gloss->choices)
+            if (value == choice) return text;
+    return nullptr;
+}
+
 void PrintEntry(Session& session, const SettingInfo& entry)
 {
-    std::printf("\n  %s: %s  [%s]\n", entry.key.c_str(), entry.label.c_str(), TypeName(entry.type));
+    const SettingGloss* gloss = FindGloss(entry.key);
+    std::printf("\n  %s: %s%s  [%s]\n", entry.key.c_str(), entry.label.c_str(),
+                gloss != nullptr ? (" (" + std::string(gloss->label) + ")").c_str() : "",
+                TypeName(entry.type));
     if (entry.type != mox::SettingType::Action) {
         const auto [value, source] = session.Store().Lookup(entry.key);
         const std::string shown = value ? *value : entry.defaultValue.value_or("") + " (default)";
@@ -55,9 +82,13 @@ void PrintEntry(Session& session, const SettingInfo& entry)
         std::printf("    files:   %s (%s)\n", entry.fileFilter.substr(0, tab).c_str(),
                     tab == std::string::npos ? "" : entry.fileFilter.substr(tab + 1).c_str());
     }
-    for (const auto& choice : entry.choices)
-        std::printf("    %8s  %s\n", choice.value.c_str(), choice.label.c_str());
+    for (const auto& choice : entry.choices) {
+        const char* text = ChoiceGloss(gloss, choice.value);
+        std::printf("    %8s  %s%s\n", choice.value.c_str(), choice.label.c_str(),
+                    text != nullptr ? ("  (" + std::string(text) + ")").c_str() : "");
+    }
     std::fputs(Indented(entry.description, "    | ").c_str(), stdout);
+    if (gloss != nullptr) std::fputs(Wrapped(gloss->description, "    : ").c_str(), stdout);
 }
 
 }  // namespace
@@ -76,6 +107,7 @@ void PrintInfo(Session& session)
     const SettingsTable& table = session.Table();
     std::printf("\nSettings, section %s\n", table.sectionName.c_str());
     std::fputs(Indented(table.sectionDescription, "  ").c_str(), stdout);
+    std::printf("  (%s)\n", SectionGloss());
     for (const auto& entry : table.entries) PrintEntry(session, entry);
 }
 

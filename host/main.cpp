@@ -41,6 +41,13 @@ void AddPluginOption(CLI::App* command, std::filesystem::path& plugin)
 
 int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
 {
+    // "--set KEY VALUE" leaves VALUE among the songs: say so before anything else.
+    for (const std::string& item : args.overrides)
+        if (item.find('=') == std::string::npos)
+            throw HostError(ExitCode::Usage,
+                            "--set takes KEY=VALUE as one word, with no space around the '=': "
+                            "write --set " +
+                                item + "=VALUE.");
     if (args.songs.size() > 1 && args.folder.empty())
         throw HostError(ExitCode::Usage, "several songs need an output folder: add -d OUTDIR.");
     if (!args.output.empty() && !args.folder.empty())
@@ -167,6 +174,7 @@ void DefineConfig(CLI::App& app, std::filesystem::path& plugin, std::string& key
         "Examples:\n"
         "  velmidi config list\n"
         "  velmidi config set SkipSilence 1\n"
+        "  velmidi config set MultiportMode=0\n"
         "  velmidi config set TimidiCPPath /opt/timidi/TimidiS4.exe");
     config->require_subcommand(1);
     AddPluginOption(config, plugin);
@@ -190,10 +198,22 @@ void DefineConfig(CLI::App& app, std::filesystem::path& plugin, std::string& key
     });
     CLI::App* set =
         config->add_subcommand("set", "Store VALUE for KEY, after checking it against the plug-in");
-    set->add_option("key", key, "setting key, e.g. SkipSilence")->required()->type_name("KEY");
-    set->add_option("value", value, "new value, e.g. 1")->required()->type_name("VALUE");
-    set->callback([&, session] {
-        run = [&, session] {
+    set->add_option("key", key, "setting key, e.g. SkipSilence (any case), or KEY=VALUE")
+        ->required()
+        ->type_name("KEY");
+    set->add_option("value", value, "new value, e.g. 1")->type_name("VALUE");
+    set->callback([&, session, set] {
+        run = [&, session, set] {
+            // KEY VALUE and KEY=VALUE both work, as with git config and sysctl.
+            const auto equals = key.find('=');
+            if (equals != std::string::npos && equals > 0 && value.empty()) {
+                value = key.substr(equals + 1);
+                key.resize(equals);
+            } else if (equals != std::string::npos || (value.empty() && set->count("value") == 0)) {
+                throw HostError(ExitCode::Usage,
+                                "config set takes KEY VALUE or KEY=VALUE, e.g. 'velmidi config "
+                                "set SkipSilence 1'.");
+            }
             auto s = session();
             ConfigSet(s, key, value);
             return 0;
@@ -230,9 +250,8 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
         "that program there (or bring a running one to the front), OpenTimidi95Folder opens\n"
         "the folder in the file manager.\n\n"
         "Example:\n  velmidi apply OpenTimidi95Folder");
-    apply->add_option("action", key, "ExecTimidiS4, ExecTimidi95 or OpenTimidi95Folder")
+    apply->add_option("action", key, "ExecTimidiS4, ExecTimidi95 or OpenTimidi95Folder (any case)")
         ->required()
-        ->check(OneOfCheck({"ExecTimidiS4", "ExecTimidi95", "OpenTimidi95Folder"}))
         ->type_name("ACTION");
     AddPluginOption(apply, plugin);
     apply->callback([&] {

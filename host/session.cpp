@@ -2,6 +2,7 @@
 #include "host/session.h"
 
 #include "host/exit_codes.h"
+#include "host/setting_keys.h"
 
 namespace velmidi::host {
 namespace {
@@ -24,21 +25,39 @@ Session::Session(const SessionOptions& options)
 {
     for (const std::string& item : options.overrides) {
         const auto equals = item.find('=');
-        if (equals == std::string::npos || equals == 0)
-            throw HostError(ExitCode::Usage, "--set takes Key=Value, not \"" + item + "\".");
-        const std::string key = item.substr(0, equals);
-        const std::string value = item.substr(equals + 1);
-        const std::string refusal = CheckSettingValue(Entry(key), value);
+        if (equals == 0) throw HostError(ExitCode::Usage, "--set takes KEY=VALUE, not \"" + item + "\".");
+        // "--set SkipSilence 1" leaves the value behind as another word.
+        if (equals == std::string::npos)
+            throw HostError(ExitCode::Usage,
+                            "--set takes KEY=VALUE as one word, with no space around the '=': "
+                            "write --set " +
+                                item + "=VALUE.");
+        const SettingInfo& entry = Entry(item.substr(0, equals));
+        const std::string value = StoredForm(entry, item.substr(equals + 1));
+        const std::string refusal = CheckSettingValue(entry, value);
         if (!refusal.empty()) throw HostError(ExitCode::Usage, "--set " + item + ": " + refusal);
-        store_.Override(key, value);
+        store_.Override(entry.key, value);
     }
 }
 
 const SettingInfo& Session::Entry(const std::string& key) const
 {
     if (const SettingInfo* entry = table_.Find(key)) return *entry;
-    throw HostError(ExitCode::Usage, "\"" + key + "\" is not a setting of the plug-in; the settings are: " +
-                                         table_.KeyList() + ".");
+    if (const SettingInfo* entry = FindKeyAnyCase(table_, key)) return *entry;
+    const std::string nearest = NearestKey(table_, key);
+    throw HostError(ExitCode::Usage, "\"" + key + "\" is not a setting of the plug-in" +
+                                         (nearest.empty() ? "" : " (did you mean " + nearest + "?)") +
+                                         "; the settings are: " + table_.KeyList() + ".");
+}
+
+std::string StoredForm(const SettingInfo& entry, const std::string& value)
+{
+    // The plug-in may be asked from any folder: a relative renderer path
+    // would name another file there.
+    if (entry.type == mox::SettingType::FilePath && !value.empty() &&
+        std::filesystem::path(value).is_relative())
+        return std::filesystem::absolute(value).lexically_normal().string();
+    return value;
 }
 
 std::filesystem::path Session::CheckedRendererPath() const

@@ -28,7 +28,8 @@ public:
     LoadedPlugin& Plugin() { return plugin_; }
     mox::IMoxDecoderModule* Module() const { return plugin_.Module(); }
     const SettingsTable& Table() const { return table_; }
-    // The entry for key; throws HostError(Usage) naming the known keys.
+    // The entry for key, matched in any case; throws HostError(Usage)
+    // suggesting the nearest key and naming them all.
     const SettingInfo& Entry(const std::string& key) const;
     // The renderer Open will start; throws HostError(NoRenderer) when it is unset or no program.
     std::filesystem::path CheckedRendererPath() const;
@@ -38,5 +39,8 @@ private:
     LoadedPlugin plugin_;
     SettingsTable table_;
 };
+
+// The value as it is stored for entry: a relative file path made absolute.
+std::string StoredForm(const SettingInfo& entry, const std::string& value);
 
 }  // namespace velmidi::host

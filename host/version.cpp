@@ -7,6 +7,7 @@
 
 #include "host/commands.h"
 #include "host/private_file.h"
+#include "host/renderer_version.h"
 #include "host/text_utf.h"
 
 namespace velmidi::host {
@@ -19,8 +20,9 @@ std::string ShellQuoted(const std::string& text)
     return quoted + "'";
 }
 
-// The renderer's own one-line answer to --version, or why there is none.
-std::string AskRenderer(const std::filesystem::path& renderer)
+}  // namespace
+
+std::string RendererVersionLine(const std::filesystem::path& renderer)
 {
     const std::filesystem::path answer = MakePrivateFile("velmidi-version-", ".txt", "", 0);
     const std::string command =
@@ -31,10 +33,8 @@ std::string AskRenderer(const std::filesystem::path& renderer)
     std::getline(in, line);
     in.close();
     RemovePrivateFile(answer);
-    return status == 0 && !line.empty() ? line : "(gave no version: it is not velmidi's renderer)";
+    return status == 0 ? line : std::string();
 }
-
-}  // namespace
 
 void PrintVersions(Session& session)
 {
@@ -46,7 +46,8 @@ void PrintVersions(Session& session)
                     info->version, info->revision, session.Plugin().Path().c_str());
     try {
         const std::filesystem::path renderer = session.CheckedRendererPath();
-        const std::string answer = AskRenderer(renderer);
+        std::string answer = RendererVersionLine(renderer);
+        if (answer.empty()) answer = "(gave no version: it is not velmidi's renderer)";
         const auto comma = answer.find(", ");
         std::printf("renderer: %s (%s)\n", answer.substr(0, comma).c_str(), renderer.c_str());
         if (comma != std::string::npos) std::printf("synthesiser: %s\n", answer.substr(comma + 2).c_str());

@@ -114,7 +114,8 @@ TEST(HostConfig, OtherSectionsSurviveASet)
 TEST(HostApply, ActionWithoutARendererFolderSaysWhatToSet)
 {
     HostSandbox box;
-    ASSERT_EQ(box.Run("config set TimidiCPPath TimidiS4.exe").exitCode, 0);  // a bare name: no folder
+    // A bare name, as an older velmidi stored it: no folder. Set now, it is made absolute.
+    box.WriteText(box.SettingsFile(), "[General]\nTimidiCPPath=TimidiS4.exe\n");
     const RunResult run = box.Run("apply OpenTimidi95Folder");
     EXPECT_EQ(run.exitCode, 6);
     EXPECT_NE(run.err.find("TimidiCPPath"), std::string::npos) << run.err;
