@@ -1,14 +1,17 @@
 // Several songs at once: each to OUTDIR/NAME.wav, a few side by side, one
-// line per song as it finishes and a total at the end. A failing song is
-// reported and the others go on.
+// line per song as it finishes (with an overall line below them on a
+// terminal) and a total at the end. A failing song is reported and the
+// others go on; two songs that would write one name are refused first.
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 
+#include "host/batch_progress.h"
 #include "host/exit_codes.h"
 #include "host/interrupt.h"
 #include "host/progress.h"
@@ -22,6 +25,7 @@ struct BatchTotals {
     int written = 0;
     int failed = 0;
     double audioSeconds = 0;
+    BatchProgress* progress = nullptr;
 };
 
 void Report(BatchTotals& totals, const std::string& line, bool ok, double audioSeconds)
@@ -29,8 +33,7 @@ void Report(BatchTotals& totals, const std::string& line, bool ok, double audioS
     std::lock_guard lock(totals.mutex);
     (ok ? totals.written : totals.failed) += 1;
     totals.audioSeconds += audioSeconds;
-    std::fputs((line + "\n").c_str(), ok ? stdout : stderr);
-    std::fflush(ok ? stdout : stderr);
+    totals.progress->SongEnded(line, ok);
 }
 
 void RenderOne(Session& session, const std::filesystem::path& song, const std::filesystem::path& output,
@@ -45,14 +48,34 @@ void RenderOne(Session& session, const std::filesystem::path& song, const std::f
     }
 }
 
-// Two songs of the same name from different folders would overwrite each other.
-std::map<std::filesystem::path, int> CountTargets(const std::vector<std::filesystem::path>& songs,
-                                                  const std::filesystem::path& folder,
-                                                  const FormatRequest& format)
+// Two songs of one name from different folders would overwrite each other:
+// refused before anything starts, or with numberNames made distinct (NAME-2.wav, ...).
+std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem::path>& songs,
+                                               const std::filesystem::path& folder,
+                                               const RenderOptions& options)
 {
-    std::map<std::filesystem::path, int> counts;
-    for (const auto& song : songs) ++counts[folder / DefaultOutputName(song, format)];
-    return counts;
+    std::vector<std::filesystem::path> outputs;
+    std::map<std::filesystem::path, std::size_t> firstSong;
+    std::string clashes;
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        std::filesystem::path output = folder / DefaultOutputName(songs[i], options.format);
+        const auto [first, fresh] = firstSong.emplace(output, i);
+        if (!fresh && options.numberClashingNames) {
+            const std::filesystem::path stem = output.stem(), extension = output.extension();
+            for (int n = 2; firstSong.count(output) != 0; ++n)
+                output = folder / (stem.string() + "-" + std::to_string(n) + extension.string());
+            firstSong.emplace(output, i);
+        } else if (!fresh) {
+            clashes += "\n  " + songs[first->second].string() + " and " + songs[i].string() +
+                       " would both write " + output.string();
+        }
+        outputs.push_back(output);
+    }
+    if (!clashes.empty())
+        throw HostError(ExitCode::Usage, "songs of the same name would overwrite each other:" + clashes +
+                                             "\nrender them into different folders, or add -n to number the "
+                                             "names (NAME-2.wav, ...).");
+    return outputs;
 }
 
 }  // namespace
@@ -60,33 +83,29 @@ std::map<std::filesystem::path, int> CountTargets(const std::vector<std::filesys
 ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>& songs,
                      const std::filesystem::path& outputFolder, unsigned jobs, const RenderOptions& options)
 {
+    const std::vector<std::filesystem::path> outputs = PlanOutputs(songs, outputFolder, options);
     std::error_code error;
     std::filesystem::create_directories(outputFolder, error);
     if (!std::filesystem::is_directory(outputFolder, error))
         throw HostError(ExitCode::OutputFailed, "cannot create the output folder " + outputFolder.string() +
                                                     "; choose another with -d.");
     const auto started = std::chrono::steady_clock::now();
-    const auto targets = CountTargets(songs, outputFolder, options.format);
     RenderOptions quiet = options;
     quiet.showProgress = false;
     BatchTotals totals;
+    std::optional<BatchProgress> progress;
+    progress.emplace(songs.size(), jobs, options.showProgress);
+    totals.progress = &*progress;
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
-        for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();) {
-            const auto output = outputFolder / DefaultOutputName(songs[i], options.format);
-            if (targets.at(output) > 1)
-                Report(totals,
-                       "failed  " + songs[i].string() + ": another song of the same name would also write " +
-                           output.string() + "; render them into different folders.",
-                       false, 0);
-            else
-                RenderOne(session, songs[i], output, quiet, totals);
-        }
+        for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();)
+            RenderOne(session, songs[i], outputs[i], quiet, totals);
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < std::max(1u, std::min<unsigned>(jobs, songs.size())); ++k)
         threads.emplace_back(worker);
     for (auto& thread : threads) thread.join();
+    progress.reset();
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::printf("%zu songs: %d written, %d failed; %s of audio in %.1f s\n", songs.size(), totals.written,

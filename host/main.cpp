@@ -129,6 +129,9 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         ->type_name("OUT");
     render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)")
         ->type_name("DIR");
+    render->add_flag(
+        "-n,--number-names", args.options.numberClashingNames,
+        "with -d: number the outputs of songs of one name (NAME-2.wav) instead of refusing them");
     render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
         ->check(WholeNumberCheck(1, 256, "songs"))
         ->type_name("N");

@@ -21,6 +21,7 @@ struct RenderOptions {
     std::optional<double> fromSeconds;  // song time; earlier audio is rendered and dropped
     std::optional<double> toSeconds;    // song time at which rendering stops
     bool showProgress = true;
+    bool numberClashingNames = false;  // batch: NAME-2.wav for a second song NAME, instead of a refusal
 };
 
 struct RenderResult {

@@ -1,6 +1,8 @@
 // velmidi render with several songs: one failing song does not stop the others.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "host_runner.h"
 
 namespace velmidi::testing {
@@ -45,10 +47,43 @@ TEST(HostBatch, SongsOfTheSameNameAreNotWrittenOverEachOther)
     std::filesystem::create_directories(box.Path("y"));
     box.WriteSong("x/song.mid", OneNoteSong());
     box.WriteSong("y/song.mid", OneNoteSong());
-    const RunResult run = box.Run("render x/song.mid y/song.mid -d out");
-    EXPECT_EQ(run.exitCode, 10);
-    EXPECT_NE(run.err.find("another song of the same name"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(box.Path("out/song.wav")));
+    box.WriteSong("other.mid", OneNoteSong());
+    // Refused before anything starts: not even the song without a twin is written.
+    const RunResult run = box.Run("render other.mid x/song.mid y/song.mid -d out");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("x/song.mid and y/song.mid would both write out/song.wav"), std::string::npos)
+        << run.err;
+    EXPECT_NE(run.err.find("add -n"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(box.Path("out")));
+
+    const RunResult numbered = box.Run("render other.mid x/song.mid y/song.mid -d out -n");
+    ASSERT_EQ(numbered.exitCode, 0) << numbered.err;
+    for (const char* file : {"out/other.wav", "out/song.wav", "out/song-2.wav"})
+        EXPECT_TRUE(ReadWav(box.Path(file)).ok) << file;
+    EXPECT_NE(numbered.out.find("y/song.mid -> out/song-2.wav"), std::string::npos) << numbered.out;
+}
+
+TEST(HostBatch, ATerminalShowsOneOverallLineBesideTheSongLines)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no 'script' to give a terminal";
+    HostSandbox box;
+    box.WriteSong("one.mid", OneNoteSong());
+    box.WriteSong("two.mid", OneNoteSong());
+    box.WriteSong("bad.mid", Bytes{'n', 'o', 'p', 'e'});
+    const std::string host = Quote(VELMIDI_HOST_PROGRAM) + " render one.mid bad.mid two.mid -d out -j 1";
+    const RunResult run = box.RunProgram("script", "-qec " + Quote(host) + " /dev/null");
+    EXPECT_EQ(run.exitCode, 10) << run.out;
+    for (const char* shown :
+         {"[0 of 3 songs done]", "[1 of 3 songs done, about ", "[2 of 3 songs done, 1 failed, about ",
+          "ok      one.mid -> out/one.wav", "failed  bad.mid", "3 songs: 2 written, 1 failed"})
+        EXPECT_NE(run.out.find(shown), std::string::npos) << shown << "\n" << run.out;
+    // The overall line is cleared before the total.
+    EXPECT_LT(run.out.rfind("\r\x1b[K"), run.out.find("3 songs: 2 written"));
+
+    const RunResult logged = box.Run("render one.mid two.mid -d out2");  // not a terminal
+    ASSERT_EQ(logged.exitCode, 0) << logged.err;
+    EXPECT_EQ(logged.err.find("songs done"), std::string::npos) << logged.err;
 }
 
 }  // namespace
