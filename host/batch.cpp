@@ -83,12 +83,12 @@ std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem
 ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>& songs,
                      const std::filesystem::path& outputFolder, unsigned jobs, const RenderOptions& options)
 {
-    const std::vector<std::filesystem::path> outputs = PlanOutputs(songs, outputFolder, options);
     std::error_code error;
     std::filesystem::create_directories(outputFolder, error);
     if (!std::filesystem::is_directory(outputFolder, error))
         throw HostError(ExitCode::OutputFailed, "cannot create the output folder " + outputFolder.string() +
                                                     "; choose another with -d.");
+    const std::vector<std::filesystem::path> outputs = PlanOutputs(songs, outputFolder, options);
     const auto started = std::chrono::steady_clock::now();
     RenderOptions quiet = options;
     quiet.showProgress = false;

@@ -54,7 +54,8 @@ TEST(HostBatch, SongsOfTheSameNameAreNotWrittenOverEachOther)
     EXPECT_NE(run.err.find("x/song.mid and y/song.mid would both write out/song.wav"), std::string::npos)
         << run.err;
     EXPECT_NE(run.err.find("add -n"), std::string::npos) << run.err;
-    EXPECT_FALSE(std::filesystem::exists(box.Path("out")));
+    EXPECT_FALSE(std::filesystem::exists(box.Path("out/other.wav")));
+    EXPECT_FALSE(std::filesystem::exists(box.Path("out/song.wav")));
 
     const RunResult numbered = box.Run("render other.mid x/song.mid y/song.mid -d out -n");
     ASSERT_EQ(numbered.exitCode, 0) << numbered.err;
