@@ -36,8 +36,11 @@ int main(int argc, char** argv)
     synth::SongPlayer player(renderer::RendererKind::TimidiS4);
     std::string error;
     if (!player.LoadFile(argv[1], &error)) return Fail(error);
-    const synth::FluidOptions options{argc == 4 ? argv[3] : synth::kDefaultSoundFont, kRate,
-                                      player.ChannelsNeeded(), true, synth::kAutoPolyphony};
+    // The renderer's own defaults for everything else (voices, sample loading).
+    synth::FluidOptions options;
+    options.soundFont = argc == 4 ? argv[3] : synth::kDefaultSoundFont;
+    options.sampleRate = kRate;
+    options.channelCount = player.ChannelsNeeded();
     const auto engine = synth::CreateFluidEngine(options, &error);
     if (!engine) return Fail(error);
 
