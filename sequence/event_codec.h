@@ -16,6 +16,15 @@ inline constexpr std::uint8_t kMetaPort = 0x21;
 inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
 inline constexpr std::uint8_t kMetaSetTempo = 0x51;
 
+inline constexpr std::uint32_t kCacheLineBytes = 64;
+
+// A hint to the processor that bytes will soon be read; never faults, even
+// past the end of a buffer.
+inline void PrefetchForRead(const void* bytes)
+{
+    __builtin_prefetch(bytes);
+}
+
 inline void FreeOwnedBlock(SeqEvent* event)
 {
     if (OwnsSysEx(event->kind)) std::free(event->sysEx);

@@ -129,6 +129,11 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
                 continue;  // meta events never end a turn
             }
             if (m.multiTrack && tick > startTick) {
+                // Every other waiting track may play before this one again,
+                // and with thousands of them nothing of its bytes stays
+                // cached: have them fetched meanwhile.
+                detail::PrefetchForRead(data + pos);
+                detail::PrefetchForRead(data + pos + detail::kCacheLineBytes);
                 end = TurnEnd::Paused;
                 break;
             }
