@@ -1,6 +1,6 @@
 // velmididec through the tools a user runs: gst-launch-1.0 writing a WAV
 // gives the samples of a straight velmidi render, and gst-discoverer-1.0
-// tells the song's length.
+// tells the song's length, its title and the path the plug-in took.
 #include <gtest/gtest.h>
 
 #include "gst_harness.h"
@@ -43,17 +43,28 @@ TEST_F(GstLaunch, WavencWritesTheSamplesOfAStraightRender)
     }
 }
 
-TEST_F(GstLaunch, DiscovererReportsTheSongsDuration)
+TEST_F(GstLaunch, DiscovererReportsTheSongsDurationAndTags)
 {
     struct Case {
         const char* name;
         Bytes song;
         const char* duration;  // the last event's time
+        const char* path;      // the comment tag: the path the plug-in took
+        const char* title;     // the first track's name, when it has one
     };
+    const Bytes named =
+        SmfBuilder(0, 480)
+            .Track({Delta(0), Text(3, "Velmidi Test Tune"), Delta(0), SysEx(GmSystemOnMessage()), Delta(480),
+                    NoteOn(0, 60, 100), Delta(960), NoteOff(0, 60), Delta(0), EndOfTrack()})
+            .Build();
     const Case cases[] = {
-        {"direct, from the decoder", OneNoteSong(), "Duration: 0:00:01.500000000"},
-        {"one temporary file, from the census", TwoPortSong(), "Duration: 0:00:01.500000000"},
-        {"a longer song", ScaleSong(), "Duration: 0:00:04.000000000"},
+        {"direct, from the decoder", OneNoteSong(), "Duration: 0:00:01.500000000", "velmidi.mox: direct",
+         nullptr},
+        {"one temporary file, from the census", TwoPortSong(), "Duration: 0:00:01.500000000",
+         "velmidi.mox: one temporary file holding all 2 ports", nullptr},
+        {"a longer song", ScaleSong(), "Duration: 0:00:04.000000000", "velmidi.mox: direct", nullptr},
+        {"a named song", named, "Duration: 0:00:01.500000000", "velmidi.mox: direct",
+         "title: Velmidi Test Tune"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -61,7 +72,9 @@ TEST_F(GstLaunch, DiscovererReportsTheSongsDuration)
         const RunResult run = RunProgram(VELMIDI_GST_DISCOVERER, "-v " + Quote(song));
         EXPECT_EQ(run.exitCode, 0) << run.out;
         EXPECT_NE(run.out.find(c.duration), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find("velmidi.mox"), std::string::npos) << run.out;  // the path-taken comment
+        EXPECT_NE(run.out.find(c.path), std::string::npos) << run.out;
+        const auto title = run.out.find(c.title != nullptr ? c.title : "title:");
+        EXPECT_EQ(title != std::string::npos, c.title != nullptr) << run.out;
     }
 }
 
