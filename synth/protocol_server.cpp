@@ -80,6 +80,13 @@ int ProtocolServer::Open(std::string* error)
     std::memset(view_, 0, kMappingBytes);
     block_ = static_cast<renderer::SharedBlock*>(view_);
     block_->nameOffset = kNameSlotOffset;
+    // The synth (and its SoundFont) is made before the start-up answer, at
+    // the rate most likely asked for: a plug-in starting several renderers
+    // at once then has them all set up side by side instead of one by one in
+    // its format exchanges. A renderer whose engine cannot be made still
+    // answers, and fails its format exchange as it always did.
+    EnsureEngine(player_.ChannelsNeeded());
+    engineFailed_ = engine_ == nullptr;
     platform::SetEvent(answerEvent_);
     return kExitOk;
 }
@@ -160,7 +167,7 @@ void ProtocolServer::ExchangeFormat()
         EndSong();
         return;
     }
-    EnsureEngine(player_.ChannelsNeeded());
+    if (!engineFailed_) EnsureEngine(player_.ChannelsNeeded());
     if (!engine_) {
         // No engine to play with as asked (the reason is said): the launch fails.
         block_->formatFlags = 0;
@@ -257,10 +264,11 @@ VoiceLoss ProtocolServer::VoicesLost() const
 
 void ProtocolServer::EnsureEngine(std::uint32_t channels)
 {
-    if (engine_ && engine_->ChannelCount() >= channels) return;
+    if (engine_ && engine_->ChannelCount() >= channels && engineRate_ == sampleRate_) return;
     lostByEarlierEngines_ = VoicesLost();
     engine_.reset();  // one SoundFont in memory at a time
     engine_ = factory_(sampleRate_, channels);
+    engineRate_ = sampleRate_;
 }
 
 }  // namespace velmidi::synth

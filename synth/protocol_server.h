@@ -84,6 +84,8 @@ private:
     std::uint32_t formatWaitMs_;
     std::unique_ptr<SynthEngine> engine_;
     VoiceLoss lostByEarlierEngines_;
+    std::uint32_t engineRate_ = 0;  // the rate engine_ was made for
+    bool engineFailed_ = false;     // no engine could be made at start-up: none is tried again
     std::uint32_t sampleRate_ = 44100;
     State state_ = State::AwaitFormat;
     char16_t requestName_[renderer::kPathUnits] = {};

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <mutex>
 #include <thread>
 
 #include "protocol_client.h"
@@ -51,7 +52,9 @@ public:
         std::string error;
         loaded_ = player_.LoadFile(midiPath, &error);
         thread_ = std::thread([this, formatWaitMs] {
-            auto tone = [](std::uint32_t rate, std::uint32_t channels) {
+            auto tone = [this](std::uint32_t rate, std::uint32_t channels) {
+                std::lock_guard<std::mutex> lock(mutex_);
+                made_.push_back(rate);
                 return std::unique_ptr<SynthEngine>(new ToneEngine(rate, channels));
             };
             ProtocolServer server(commandLine_, player_, tone, formatWaitMs);
@@ -66,8 +69,16 @@ public:
         return result_;
     }
     bool Loaded() const { return loaded_; }
+    // The rate of every engine the server made, in order.
+    std::vector<std::uint32_t> EnginesMade()
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        return made_;
+    }
 
 private:
+    std::mutex mutex_;
+    std::vector<std::uint32_t> made_;
     CommandLine commandLine_;
     SongPlayer player_;
     bool loaded_ = false;
@@ -151,6 +162,35 @@ TEST(ProtocolServer, TimidiS4SettlesOnFortyFourOrFortyEightKilohertz)
     EXPECT_GE(s.client.PullSong().size() / 2, 48000u);
     s.client.ShutDown();
     EXPECT_EQ(s.server.Join(), kExitOk);
+}
+
+// The synth and its SoundFont are set up before the start-up answer, so that
+// renderers started together set up side by side; a format at another rate
+// makes it anew.
+TEST(ProtocolServer, TheSynthIsMadeBeforeTheStartUpAnswerAndAgainOnlyForAnotherRate)
+{
+    struct Case {
+        const char* name;
+        RendererKind kind;
+        std::uint32_t asked;
+        std::vector<std::uint32_t> made;
+    };
+    const Case cases[] = {{"CP", RendererKind::TimidiCP, 44100, {44100}},
+                          {"S4 44100", RendererKind::TimidiS4, 44100, {44100}},
+                          {"S4 48000", RendererKind::TimidiS4, 48000, {44100, 48000}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        Session s(c.kind, folder.WriteFile("song.mid", ShortSong(60)));
+        ASSERT_EQ(s.client.AwaitAnswer(), ProtocolClient::kAnswered);
+        EXPECT_EQ(s.server.EnginesMade(), std::vector<std::uint32_t>{44100});
+        ASSERT_TRUE(s.client.Connect());
+        ASSERT_EQ(s.client.ExchangeFormat(c.asked), ProtocolClient::kAnswered);
+        EXPECT_EQ(s.server.EnginesMade(), c.made);
+        EXPECT_FALSE(s.client.PullSong().empty());
+        s.client.ShutDown();
+        EXPECT_EQ(s.server.Join(), kExitOk);
+    }
 }
 
 TEST(ProtocolServer, RestartPlaysTheNamedSongFromItsStart)
