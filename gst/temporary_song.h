@@ -1,9 +1,10 @@
 #pragma once
-// A song that did not come from a local file, written to a private file in
-// the user's temporary folder so that a renderer can open it by name, and
+// A song that did not come from a local file, kept in a private file of the
+// user's temporary folder so that a renderer can open it by name, and
 // removed again with this object.
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -11,18 +12,16 @@ namespace velmidi::gst {
 
 class TemporarySong {
 public:
-    // Creates a new file (never one that exists) holding bytes. Throws
-    // host::HostError(OutputFailed) when none can be written.
+    // Throws host::HostError(OutputFailed) when no file can be written.
     explicit TemporarySong(const std::vector<std::uint8_t>& bytes);
     ~TemporarySong();
     TemporarySong(const TemporarySong&) = delete;
     TemporarySong& operator=(const TemporarySong&) = delete;
 
-    const std::string& Path() const { return path_; }  // UTF-8
+    std::string Path() const { return path_.string(); }
 
 private:
-    std::u16string path16_;
-    std::string path_;
+    std::filesystem::path path_;
 };
 
 }  // namespace velmidi::gst
