@@ -73,5 +73,11 @@ void RecordClosedFromOutside()
     gHistory.closedFromOutside += 1;
 }
 
+void RecordAnswered()
+{
+    SeamLock lock;
+    gHistory.answered += 1;
+}
+
 }  // namespace seam
 }  // namespace velmidi::platform

@@ -14,5 +14,7 @@ bool ActivePromptSeam(test::PromptSeam* out);
 void RecordPrompt(const char16_t* text, const char16_t* caption, std::uint32_t style);
 // That box was ended by PostQuit before it answered.
 void RecordClosedFromOutside();
+// That box gave the seam's answer; counted just before ShowMessageBox returns it.
+void RecordAnswered();
 
 }  // namespace velmidi::platform::seam

@@ -17,8 +17,9 @@ struct PromptSeam {
 void SetPromptSeam(const PromptSeam& seam);
 
 struct PromptHistory {
-    std::uint32_t shown;             // message boxes asked for
-    std::uint32_t closedFromOutside; // ended by PostQuit before they answered
+    std::uint32_t shown;              // message boxes asked for
+    std::uint32_t closedFromOutside;  // ended by PostQuit before they answered
+    std::uint32_t answered;           // gave the seam's answer (counted once given)
     char16_t lastText[1024];
     char16_t lastCaption[64];
     std::uint32_t lastStyle;
@@ -32,19 +33,19 @@ struct FakeWindow {
     std::uint32_t processId;
     std::uint32_t threadId;
     const char16_t* title;
-    const char16_t* imagePath;       // what the process runs; null = cannot be opened
+    const char16_t* imagePath;  // what the process runs; null = cannot be opened
 };
 struct WindowSeam {
     bool active;
     const FakeWindow* windows;
     int count;
-    bool imageQueryMissing;          // no psapi
+    bool imageQueryMissing;  // no psapi
     bool attachFails;
 };
 void SetWindowSeam(const WindowSeam& seam);
 
 struct WindowHistory {
-    int activated;                   // index of the window restored and brought forward, -1 = none
+    int activated;  // index of the window restored and brought forward, -1 = none
     int attaches;
     int detaches;
 };

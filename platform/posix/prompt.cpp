@@ -35,6 +35,7 @@ std::int32_t ShowMessageBox(const char16_t* text, const char16_t* caption, std::
             seam::RecordClosedFromOutside();
             return 0;
         }
+        seam::RecordAnswered();
         return seam.answer;
     }
     return posix::ShowDialog(text, caption, style, quitFd);

@@ -48,6 +48,7 @@ std::int32_t ShowMessageBox(const char16_t* text, const char16_t* caption, std::
             seam::RecordClosedFromOutside();
             return 0;
         }
+        seam::RecordAnswered();
         return seam.answer;
     }
     return MessageBoxW(nullptr, Wide(text), Wide(caption), style);

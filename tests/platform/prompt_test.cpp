@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <thread>
 
 #include "platform/test_seam.h"
@@ -55,18 +56,22 @@ protected:
 
 TEST_F(PromptTest, AnswersAfterTheDelay)
 {
-    test::SetPromptSeam({true, kIdYes, 100});
+    test::SetPromptSeam({true, kIdYes, 300});
     Prompt prompt{};
     std::uint32_t threadId = 0;
+    const auto start = std::chrono::steady_clock::now();
     Handle thread = Start(&prompt, &threadId);
     ASSERT_NE(thread, nullptr);
-    EXPECT_EQ(WaitAny(&thread, 1, 10), kWaitTimeout);  // still waiting for its answer
     Finish(&prompt, thread);
+    // Not answered before its delay, however late this thread got to look
+    // (less what a system timer may round off).
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(250));
 
     EXPECT_EQ(prompt.answer, kIdYes);
     test::PromptHistory history = test::GetPromptHistory();
     EXPECT_EQ(history.shown, 1u);
     EXPECT_EQ(history.closedFromOutside, 0u);
+    EXPECT_EQ(history.answered, 1u);
     EXPECT_EQ(std::u16string(history.lastText), u"Renderer\r\nProcessID=42");
     EXPECT_EQ(std::u16string(history.lastCaption), u"velmidi.mox");
     EXPECT_EQ(history.lastStyle, kStyle);
@@ -87,6 +92,7 @@ TEST_F(PromptTest, PostQuitEndsTheShownBox)
 
     EXPECT_EQ(prompt.answer, 0);
     EXPECT_EQ(test::GetPromptHistory().closedFromOutside, 1u);
+    EXPECT_EQ(test::GetPromptHistory().answered, 0u);
 }
 
 TEST_F(PromptTest, QuitPostedBeforeTheBoxEndsItAtOnce)

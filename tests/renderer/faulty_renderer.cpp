@@ -12,8 +12,12 @@
 //   unreachable[-<ms>]  answers the start-up but makes neither object, and
 //                    stays until the plug-in's process ends, or ms have passed
 //   hang             answers the start-up and the format, then nothing
-//   answer_late-<ms> as pattern, but the first block answer comes after ms
-//   exit_late-<ms>   ends ms after the first block request, unanswered
+//   answer_on_cue    as pattern, but the first block answer waits until the
+//                    file "<song>.cue" exists
+//   exit_on_cue      ends, unanswered, once "<song>.cue" exists after the first
+//                    block request. A test writes the cue when the plug-in has
+//                    got where it should (the prompt is up, say), so that no
+//                    outcome depends on how loaded the machine is
 //   linger           as pattern, but never leaves when told to
 //   bad_format       offers neither sample width
 //   not_playing      does not read Play after the format exchange
@@ -151,6 +155,18 @@ bool Pause(Renderer& r, std::uint32_t ms)
     return platform::WaitAny(&r.parent, 1, ms) == platform::kWaitTimeout;
 }
 
+// Waits until the file "<song>.cue" exists; false when the plug-in's process
+// has gone first.
+bool AwaitCue(Renderer& r)
+{
+    const std::filesystem::path cue = r.song + ".cue";
+    for (;;) {
+        std::error_code error;
+        if (std::filesystem::exists(cue, error)) return true;
+        if (!Pause(r, 5)) return false;
+    }
+}
+
 // The descriptor of an open file whose path contains part, found in
 // /proc/self/fd; empty when there is none.
 std::filesystem::path OwnDescriptor(const std::string& part)
@@ -280,9 +296,9 @@ bool Serve(Renderer& r)
     // Nothing of the view is touched once it may be gone.
     if (Is(r, "truncate") && r.blocks >= 5) return TruncateMapping(r);
     if (Is(r, "crash") && r.blocks >= r.fault.parameter) std::_Exit(3);
-    if (Is(r, "answer_late") && r.blocks == 0 && !Pause(r, r.fault.parameter)) return false;
-    if (Is(r, "exit_late")) {
-        Pause(r, r.fault.parameter);
+    if (Is(r, "answer_on_cue") && r.blocks == 0 && !AwaitCue(r)) return false;
+    if (Is(r, "exit_on_cue")) {
+        AwaitCue(r);
         return false;
     }
     const std::int32_t command = Read(r.block->command);

@@ -1,9 +1,15 @@
 // A renderer that does not answer within 5000 ms brings up the prompt (here
 // the test seam answers it). These cases wait on the real timeout, so they
-// are few.
+// are few. A renderer that is to answer or end while a prompt is up, or after
+// one, does so on a cue the test gives once the prompt history shows it there,
+// never after a time of its own: a loaded machine can hold the plug-in's side
+// back for seconds.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
+#include <thread>
 
 #include "platform/test_seam.h"
 #include "renderer/watchdog.h"
@@ -14,6 +20,47 @@ namespace {
 
 using testing::DecoderPtr;
 using testing::RenderBytes;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kGenerous = std::chrono::seconds(120);
+// What the waits' own rounding may shave off a timeout.
+constexpr auto kTimeoutSlack = std::chrono::milliseconds(100);
+
+// Writes the renderer's cue file once the prompt history satisfies ready (or,
+// so that nothing hangs, after kGenerous, when the test's checks then fail).
+class Cue {
+public:
+    Cue(const testing::ScratchFolder& folder, std::function<bool(const platform::test::PromptHistory&)> ready)
+        : thread_([&folder, ready] {
+              const auto deadline = Clock::now() + kGenerous;
+              while (!ready(platform::test::GetPromptHistory()) && Clock::now() < deadline)
+                  std::this_thread::sleep_for(std::chrono::milliseconds(2));
+              folder.WriteFile("song.mid.cue", {});
+          })
+    {
+    }
+    ~Cue() { thread_.join(); }
+    Cue(const Cue&) = delete;
+    Cue& operator=(const Cue&) = delete;
+
+private:
+    std::thread thread_;
+};
+
+bool PromptUp(const platform::test::PromptHistory& history)
+{
+    return history.shown == 1;
+}
+
+bool TwoPromptsAnsweredNo(const platform::test::PromptHistory& history)
+{
+    return history.answered == 2;
+}
+
+std::chrono::milliseconds Timeouts(int n)
+{
+    return std::chrono::milliseconds(n * kAnswerTimeoutMs) - kTimeoutSlack;
+}
 
 class Watchdog : public testing::LeakCheckedTest {
 protected:
@@ -61,26 +108,40 @@ TEST_F(Watchdog, YesTerminatesTheSilentRenderer)
 
 TEST_F(Watchdog, NoAsksAgainAndALateAnswerStillCounts)
 {
-    // Prompts at 5 s and 10 s are both answered No; the answer at 12 s is
-    // taken as if it had come in time.
+    // Prompts after 5 s and after 10 s are both answered No; the answer that
+    // comes after the second No, while the wait goes on, is taken as if it had
+    // come in time.
     platform::test::SetPromptSeam({true, platform::kIdNo, 0});
-    DecoderPtr decoder = Launch("answer_late-12000");
+    DecoderPtr decoder = Launch("answer_on_cue");
     ASSERT_NE(decoder, nullptr);
-    std::vector<std::uint8_t> bytes = RenderBytes(*decoder, 100);
+    const auto start = Clock::now();
+    std::vector<std::uint8_t> bytes;
+    {
+        Cue cue(folder_, TwoPromptsAnsweredNo);
+        bytes = RenderBytes(*decoder, 100);
+    }
+    EXPECT_GE(Clock::now() - start, Timeouts(2));  // each prompt waited for its timeout
     EXPECT_EQ(bytes.size(), 400u);
     const platform::test::PromptHistory history = platform::test::GetPromptHistory();
     EXPECT_EQ(history.shown, 2u);
+    EXPECT_EQ(history.answered, 2u);
     EXPECT_EQ(history.closedFromOutside, 0u);
 }
 
 TEST_F(Watchdog, AnswerWhileThePromptIsUpClosesIt)
 {
     platform::test::SetPromptSeam({true, platform::kIdYes, 60000});  // nobody answers in time
-    DecoderPtr decoder = Launch("answer_late-7000");
+    DecoderPtr decoder = Launch("answer_on_cue");
     ASSERT_NE(decoder, nullptr);
-    EXPECT_EQ(RenderBytes(*decoder, 100).size(), 400u);
+    const auto start = Clock::now();
+    {
+        Cue cue(folder_, PromptUp);
+        EXPECT_EQ(RenderBytes(*decoder, 100).size(), 400u);
+    }
+    EXPECT_GE(Clock::now() - start, Timeouts(1));
     const platform::test::PromptHistory history = platform::test::GetPromptHistory();
     EXPECT_EQ(history.shown, 1u);
+    EXPECT_EQ(history.answered, 0u);
     EXPECT_EQ(history.closedFromOutside, 1u);
     // The renderer was not terminated: it goes on answering.
     EXPECT_EQ(RenderBytes(*decoder, 5000).size(), 20000u);
@@ -89,12 +150,18 @@ TEST_F(Watchdog, AnswerWhileThePromptIsUpClosesIt)
 TEST_F(Watchdog, RendererEndingWhileThePromptIsUpClosesIt)
 {
     platform::test::SetPromptSeam({true, platform::kIdNo, 60000});  // nobody answers in time
-    DecoderPtr decoder = Launch("exit_late-7000");
+    DecoderPtr decoder = Launch("exit_on_cue");
     ASSERT_NE(decoder, nullptr);
+    const auto start = Clock::now();
     std::uint8_t buffer[400];
-    EXPECT_EQ(decoder->Render(buffer, 100), 0u);
+    {
+        Cue cue(folder_, PromptUp);
+        EXPECT_EQ(decoder->Render(buffer, 100), 0u);
+    }
+    EXPECT_GE(Clock::now() - start, Timeouts(1));
     const platform::test::PromptHistory history = platform::test::GetPromptHistory();
     EXPECT_EQ(history.shown, 1u);
+    EXPECT_EQ(history.answered, 0u);
     EXPECT_EQ(history.closedFromOutside, 1u);
 }
 
