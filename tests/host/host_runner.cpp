@@ -12,6 +12,7 @@ namespace velmidi::testing {
 HostSandbox::HostSandbox()
 {
     std::filesystem::create_directories(Dir() / "config");
+    std::filesystem::create_directories(Dir() / "tmp");
 }
 
 std::filesystem::path HostSandbox::WriteSong(const std::string& name, const Bytes& bytes) const
@@ -36,8 +37,10 @@ RunResult HostSandbox::RunProgram(const std::filesystem::path& program, const st
 {
     const auto out = Dir() / ".stdout", err = Dir() / ".stderr", rc = Dir() / ".status";
     // The shell writes the status to a file: no wait-status decoding needed.
+    // A temporary folder of the sandbox's own: Open sweeps the folder for the
+    // files of hosts that died, and other programs' runs must not meet ours.
     const std::string command = "cd " + Quote(Dir()) + " && XDG_CONFIG_HOME=" + Quote(Dir() / "config") +
-                                " VELMIDI_ENGINE=tone " + Quote(program) + " " + args + " >" + Quote(out) +
+                                " TMPDIR=" + Quote(Dir() / "tmp") + " VELMIDI_ENGINE=tone " + Quote(program) + " " + args + " >" + Quote(out) +
                                 " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(rc);
     std::system(command.c_str());
     RunResult result;
