@@ -68,32 +68,33 @@ std::string PathTaken(const mox::SoundInfo& info, const SongFacts& facts)
     return "one temporary file with a port reset";
 }
 
-// A failed Open is explained from the census: a song that is no MIDI file,
-// one without events, or a renderer that did not answer.
-mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, const std::filesystem::path& song,
-                           std::uint32_t sampleRate, std::future<SongFacts>& inspected)
+// Opens the song as a player does: the decoder, or null; *songs is Open's answer.
+mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate, std::uint32_t* songs)
 {
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
     requested.sampleRate = sampleRate;
     mox::IMoxDecoder* decoder = nullptr;
-    const std::uint32_t songs = session.Module()->Open(&requested, &file, nullptr, &decoder);
-    if (decoder != nullptr && songs == 0) {
-        decoder->Release();
+    *songs = session.Module()->Open(&requested, &file, nullptr, &decoder);
+    return decoder;
+}
+
+// Why Open gave no decoder to play, told from the census: a song without
+// events, renderers that disagree, or a renderer that did not answer.
+[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song,
+                                    const SongFacts& facts, bool formatsDisagree)
+{
+    if (formatsDisagree)
         throw HostError(ExitCode::RendererFailed, song.string() +
                                                       ": the renderers of its ports disagree on the "
                                                       "audio format; try --set MultiportMode=1.");
-    }
-    if (decoder == nullptr) {
-        if (inspected.get().census.usedPortCount == 0)  // throws when the song is no MIDI file
-            throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
-        throw HostError(ExitCode::RendererFailed,
-                        "the plug-in could not open " + song.string() + ": the renderer " +
-                            session.Store().Lookup(kRendererKey).first.value_or("") +
-                            " did not start or did not answer (its own message, if it gave one, is above); "
-                            "choose another with 'velmidi config set TimidiCPPath PATH'.");
-    }
-    return decoder;
+    if (facts.census.usedPortCount == 0)
+        throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
+    throw HostError(ExitCode::RendererFailed,
+                    "the plug-in could not open " + song.string() + ": the renderer " +
+                        session.Store().Lookup(kRendererKey).first.value_or("") +
+                        " did not start or did not answer (its own message, if it gave one, is above); "
+                        "choose another with 'velmidi config set TimidiCPPath PATH'.");
 }
 
 const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesystem::path& song)
@@ -208,9 +209,13 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     const renderer::RenderSettings settings = renderer::ReadRenderSettings(&session.Store());
     std::future<SongFacts> inspected = std::async(
         std::launch::async, [&file, &song, &settings] { return InspectSong(file.Bytes(), song, settings); });
-    DecoderRef ref{OpenSong(session, file, song, options.sampleRate, inspected)};
+    std::uint32_t songs = 0;
+    DecoderRef ref{OpenSong(session, file, options.sampleRate, &songs)};
+    // A song that is no MIDI file (the census throws) or a span past its end
+    // is told as such, even when Open failed as well.
     const SongFacts facts = inspected.get();
     CheckSpan(facts, song, options);
+    if (ref.decoder == nullptr || songs == 0) ExplainFailedOpen(session, song, facts, ref.decoder != nullptr);
     const double lengthSeconds = facts.endTimeMs / 1000.0;
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
     RenderResult result;
