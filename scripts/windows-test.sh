@@ -120,6 +120,29 @@ for pair in "one_port_reset:0:direct" "three_ports:0:split"; do
   fi
 done
 
+# ---- a temporary folder named outside the ANSI code page ----------------------------
+# The prefix's own TEMP and TMP name a folder in Cyrillic, Japanese and Hebrew,
+# which no single ANSI code page holds: the split song's per-port files go
+# there, each renderer must open its file by that name, and the PCM must still
+# be the Linux build's.
+unicode_temp='velmidi Тест 日本 עברית'
+if mkdir -p "$WINEPREFIX/drive_c/$unicode_temp" &&
+   wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d "C:\\$unicode_temp" /f >/dev/null 2>&1 &&
+   wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d "C:\\$unicode_temp" /f >/dev/null 2>&1; then
+  if ! render three_ports 0 unicode-temp; then
+    fail "three_ports with a temporary folder outside the ANSI code page did not render: $(cat "$scratch/three_ports-win.log" | tr '\n' ' ')"
+  elif cmp -s "$songs/three_ports-unicode-temp-win.wav" "$songs/three_ports-unicode-temp-linux.wav"; then
+    pass "three_ports (split, temporary folder '$unicode_temp'): Windows and Linux PCM bit-identical"
+  else
+    fail "three_ports (split, temporary folder '$unicode_temp'): Windows and Linux PCM differ"
+  fi
+  if [[ -n $(ls -A "$WINEPREFIX/drive_c/$unicode_temp") ]]; then
+    fail "files left in the temporary folder '$unicode_temp': $(ls -A "$WINEPREFIX/drive_c/$unicode_temp" | tr '\n' ' ')"
+  fi
+else
+  fail "could not point the prefix's TEMP and TMP at '$unicode_temp'"
+fi
+
 wineserver -k >/dev/null 2>&1 || true
 wineserver -w
 summary

@@ -15,7 +15,7 @@ inline constexpr std::size_t kMaxLinkNameBytes = renderer::kLinkNameUnits - 1;
 
 struct CommandLine {
     renderer::RendererKind kind = renderer::RendererKind::TimidiCP;
-    std::string midiPath;  // system code page (UTF-8 on Linux)
+    std::string midiPath;  // UTF-8
     std::uint32_t pluginProcessId = 0;
     std::string linkName;  // letters, digits, '_', '-', '.'
 };

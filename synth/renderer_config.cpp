@@ -138,7 +138,9 @@ void ApplySetting(const std::string& key, const std::string& value, RendererConf
 std::filesystem::path ProgramFolder(const char* argv0)
 {
     std::error_code ec;
-    std::filesystem::path program = argv0 ? argv0 : "";
+    // argv0 is UTF-8 on every system (see renderer_main.h).
+    const std::string text = argv0 ? argv0 : "";
+    std::filesystem::path program = std::u8string(text.begin(), text.end());
     if (!program.has_parent_path()) {
         // Started through PATH: where the running image lives, when the system says.
         program = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <vector>
 
 namespace velmidi::synth {
@@ -31,6 +32,13 @@ std::int32_t Peak(const std::int16_t* samples, std::uint32_t count)
     return peak;
 }
 
+// A path for messages, in UTF-8 whatever the system code page.
+std::string Shown(const std::filesystem::path& path)
+{
+    const std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
 }  // namespace
 
 std::uint64_t EventFrame(std::int32_t timeMs, std::int32_t firstNoteMs, std::uint32_t sampleRate)
@@ -47,32 +55,30 @@ std::uint32_t SynthChannel(renderer::RendererKind kind, std::uint8_t port, std::
     return 16u * (port % kMaxPortBlocks) + (channel & 0x0F);
 }
 
-bool SongPlayer::LoadFile(const std::string& path, std::string* error)
+bool SongPlayer::LoadFile(const std::filesystem::path& path, std::string* error)
 {
     song_.reset();
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::ifstream file(path, std::ios::binary);
     if (!file) {
-        *error = "cannot open the MIDI file '" + path + "'";
+        *error = "cannot open the MIDI file '" + Shown(path) + "'";
         return false;
     }
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    std::size_t got;
-    while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0 && bytes.size() <= kMaxSongBytes) {
-        bytes.insert(bytes.end(), chunk, chunk + got);
+    char chunk[65536];
+    while (bytes.size() <= kMaxSongBytes && file.read(chunk, sizeof chunk).gcount() > 0) {
+        const auto* start = reinterpret_cast<const std::uint8_t*>(chunk);
+        bytes.insert(bytes.end(), start, start + file.gcount());
     }
-    const bool readFailed = std::ferror(file) != 0;
-    std::fclose(file);
-    if (readFailed) {
-        *error = "cannot read the MIDI file '" + path + "'";
+    if (file.bad()) {
+        *error = "cannot read the MIDI file '" + Shown(path) + "'";
         return false;
     }
     if (bytes.size() > kMaxSongBytes) {
-        *error = "the MIDI file '" + path + "' is larger than 64 MiB";
+        *error = "the MIDI file '" + Shown(path) + "' is larger than 64 MiB";
         return false;
     }
     if (!LoadBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), error)) {
-        *error = "'" + path + "': " + *error;
+        *error = "'" + Shown(path) + "': " + *error;
         return false;
     }
     return true;

@@ -4,6 +4,7 @@
 // release tail after the last event until the sound has died away.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <string>
 
@@ -34,7 +35,9 @@ public:
     // Reads and merges a song, the whole file with no silence cut; false with
     // a reason in error (the player then holds no song). The bytes are not
     // needed after the call.
-    bool LoadFile(const std::string& path, std::string* error);
+    // path is opened by its full name (UTF-16 on Windows), whatever the
+    // system code page can say.
+    bool LoadFile(const std::filesystem::path& path, std::string* error);
     bool LoadBytes(const std::uint8_t* bytes, std::uint32_t size, std::string* error);
     bool HasSong() const { return song_ != nullptr; }
     std::uint32_t ChannelsNeeded() const;                      // a multiple of 16

@@ -6,6 +6,8 @@
 // Started under the name zenity or kdialog it plays a desktop dialog: writes
 // its arguments to $VELMIDI_FAKE_DIALOG_OUT and exits with
 // $VELMIDI_FAKE_DIALOG_EXIT, or sleeps until killed when that is "sleep".
+// Its entry (child_entry_posix.cpp, child_entry_win32.cpp) hands it the
+// arguments in UTF-8, on Windows from the UTF-16 command line.
 
 #include <chrono>
 #include <cstdlib>
@@ -19,7 +21,8 @@ namespace {
 
 int WriteArgs(const char* out, int argc, char** argv)
 {
-    std::ofstream file(out, std::ios::binary);
+    const std::string path = out;
+    std::ofstream file(std::filesystem::path(std::u8string(path.begin(), path.end())), std::ios::binary);
     for (int i = 3; i < argc; ++i)
         file.write(argv[i], static_cast<std::streamsize>(std::strlen(argv[i]) + 1));
     return file ? 0 : 2;
@@ -52,7 +55,7 @@ int FakeDialog(int argc, char** argv)
 
 }  // namespace
 
-int main(int argc, char** argv)
+int ChildMain(int argc, char** argv)
 {
     std::string self = std::filesystem::path(argv[0]).filename().string();
     if (self == "zenity" || self == "kdialog") return FakeDialog(argc, argv);

@@ -29,9 +29,6 @@ TEST(ProcessTest, ChildReceivesEveryArgumentExactly)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        // The child reads its arguments through the narrow C runtime, which on
-        // Windows holds only what the ANSI code page can say.
-        if (PathSeparator() == u'\\' && std::string(c.name) == "non-ASCII") continue;
         std::filesystem::path out = testing::ScratchPath("argv");
         std::vector<std::u16string> args{u"args", Utf16(out.string())};
         for (const std::string& arg : c.args) args.push_back(Utf16(arg));

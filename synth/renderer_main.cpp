@@ -1,7 +1,9 @@
 // TimidiCP.exe / TimidiS4.exe: renders one MIDI file for the velmidi plug-in
-// through the renderer protocol.
+// through the renderer protocol. The program's entry (entry_posix.cpp or
+// entry_win32.cpp) hands its arguments over in UTF-8.
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -12,12 +14,13 @@
 #include "synth/protocol_server.h"
 #include "synth/render_report.h"
 #include "synth/renderer_config.h"
+#include "synth/renderer_main.h"
 #include "synth/song_player.h"
 #include "synth/voice_summary.h"
 
-using namespace velmidi::synth;
+namespace velmidi::synth {
 
-int main(int argc, char** argv)
+int RendererMain(int argc, char** argv)
 {
     const char* argv0 = argc > 0 ? argv[0] : nullptr;
     CommandLine commandLine;
@@ -58,7 +61,8 @@ int main(int argc, char** argv)
     // A song that cannot be read ends the program before its first answer, so
     // the plug-in's launch fails at once instead of waiting.
     SongPlayer player(commandLine.kind);
-    if (!player.LoadFile(commandLine.midiPath, &error)) {
+    const std::u8string midiPath(commandLine.midiPath.begin(), commandLine.midiPath.end());
+    if (!player.LoadFile(std::filesystem::path(midiPath), &error)) {
         std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
         return kExitSong;
     }
@@ -72,3 +76,5 @@ int main(int argc, char** argv)
     ReportMissingInstruments(config, name, MissingFluidInstruments());
     return code;
 }
+
+}  // namespace velmidi::synth
