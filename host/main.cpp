@@ -105,7 +105,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
 
 void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin, std::function<int()>& run)
 {
-    CLI::App* render = app.add_subcommand("render", "Render MIDI files to WAV through the plug-in");
+    CLI::App* render =
+        app.add_subcommand("render", "Render MIDI files to WAV (or FLAC, Ogg, ...) through the plug-in");
     render->footer(
         "Examples:\n"
         "  velmidi render song.mid                    writes ./song.wav\n"
@@ -300,7 +301,7 @@ bool LooksLikeSong(const std::string& word)
 int Main(int argc, char** argv)
 {
     CLI::App app{
-        "velmidi: plays MIDI files through the velmidi.mox plug-in into WAV files,\n"
+        "velmidi: plays MIDI files through the velmidi.mox plug-in into audio files,\n"
         "the way a media player would, and manages the plug-in's settings.",
         "velmidi"};
     app.require_subcommand(1);
