@@ -3,6 +3,7 @@
 #include "integration/open_fixture.h"
 #include "integration/timed_song.h"
 #include "platform/platform.h"
+#include "renderer/renderer.h"
 #include "support/process_census.h"
 #include "support/program_link.h"
 
@@ -38,7 +39,10 @@ TEST_F(UnreachableRenderer, OpenGivesUpAtOnceAndLeavesNothing)
         EXPECT_EQ(Open(*file, &decoder), 0u);
         const std::uint64_t elapsedMs = (platform::PerfCounter() - start) * 1000 / platform::PerfFrequency();
         EXPECT_EQ(decoder, nullptr);
-        EXPECT_LT(elapsedMs, 1000u);
+        // Ended at once, not waited for: well before the watchdog would have
+        // asked about it (a loaded machine may take a good part of a second
+        // to start a renderer, so nothing tighter).
+        EXPECT_LT(elapsedMs, renderer::kAnswerTimeoutMs);
         const Census after = TakeCensus();
         EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
         EXPECT_TRUE(TempFiles().empty());
