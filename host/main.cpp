@@ -15,6 +15,7 @@
 #include "host/song_input.h"
 #include "host/song_time.h"
 #include "host/sound_option_flags.h"
+#include "platform/platform.h"
 
 namespace velmidi::host {
 namespace {
@@ -79,6 +80,10 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage,
                         "a song read from stdin needs an output: add -o OUT.wav (or -o - for stdout).");
     const auto output = args.output.empty() ? DefaultOutputName(song, args.options.format) : args.output;
+    if (output == "-" && platform::IsTerminal(1))
+        throw HostError(ExitCode::Usage,
+                        "-o - writes audio to stdout, which is a terminal here; pipe it into "
+                        "a program (| sox -t wav - -d) or name a file.");
     if (ChooseContainer(args.options.format, output).container == Container::Opus &&
         args.options.sampleRate != 48000)
         throw HostError(ExitCode::Usage, "Opus is written at 48000 Hz; add --rate 48000.");
@@ -96,8 +101,13 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     if (quiet) return 0;
     if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
     for (const auto& note : PlayedNotes(played)) std::fprintf(stderr, "velmidi: note: %s\n", note.c_str());
+    if (played.engine == "tone" &&
+        (args.sound.gainDb || !args.sound.reverb.empty() || !args.sound.chorus.empty()))
+        std::fprintf(stderr,
+                     "velmidi: note: the tone engine played, which has no gain, reverb or chorus to set; "
+                     "those are FluidSynth's.\n");
     // With the audio on stdout, every word goes to stderr.
-    std::fprintf(output == "-" ? stderr : stdout, "%s -> %s: %s%s\n", song.c_str(),
+    std::fprintf(output == "-" ? stderr : stdout, "%s -> %s: %s%s\n", IsStdin(song) ? "stdin" : song.c_str(),
                  output == "-" ? "stdout" : output.c_str(), Summary(result).c_str(),
                  PlayedText(played).c_str());
     return 0;

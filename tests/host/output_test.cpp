@@ -119,6 +119,17 @@ TEST_F(HostOutput, DashStreamsTheSameFramesToStdoutAndTalksOnStderr)
     EXPECT_EQ(static_cast<std::int64_t>(fs::file_size(box.Path("piped.raw"))), reference.frames * 4);
 }
 
+TEST_F(HostOutput, DashRefusesToWriteAudioOntoATerminal)
+{
+    if (std::system("command -v script >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "no 'script' to give a terminal";
+    const std::string host = Quote(VELMIDI_HOST_PROGRAM) + " render song.mid -o -";
+    const RunResult run = box.RunProgram("script", "-qec " + Quote(host) + " /dev/null");
+    EXPECT_NE(run.exitCode, 0);
+    EXPECT_NE(run.out.find("stdout, which is a terminal"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("RIFF"), std::string::npos);
+}
+
 TEST_F(HostOutput, SoxReadsTheStreamWithoutAWord)
 {
     if (!HasProgram("sox")) GTEST_SKIP() << "sox is not installed";

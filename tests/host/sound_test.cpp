@@ -123,6 +123,19 @@ TEST(HostSound, MissingInstrumentsAreOneLineUnlessVerbose)
     EXPECT_EQ(quiet.out, "");
 }
 
+TEST(HostSound, PolyphonyReachesTheRenderer)
+{
+    if (!CanPlayFluidSynth()) GTEST_SKIP() << "no FluidSynth or no GM SoundFont";
+    HostSandbox box;
+    box.WriteSong("gs.mid", GsVariationSong());  // fifteen notes at once
+    const RunResult few = box.Run("render gs.mid -o out.wav --engine fluidsynth --polyphony 2");
+    ASSERT_EQ(few.exitCode, 0) << few.err;
+    EXPECT_NE(few.err.find("more than 2 voices"), std::string::npos) << few.err;
+    const RunResult many = box.Run("render gs.mid -o out.wav --engine fluidsynth --polyphony 256");
+    ASSERT_EQ(many.exitCode, 0) << many.err;
+    EXPECT_EQ(many.err.find("voices"), std::string::npos) << many.err;
+}
+
 TEST(HostSound, GainReverbAndChorusReachFluidSynth)
 {
     if (!CanPlayFluidSynth()) GTEST_SKIP() << "no FluidSynth or no GM SoundFont";
