@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <set>
 #include <thread>
 
 #include "host/audio_format.h"
@@ -72,7 +73,9 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         const PlayedWith played = report.Read();
         if (!quiet && !played.engine.empty())
             std::printf("played with%s\n", PlayedText(played).substr(1).c_str());
-        for (const auto& failure : played.failures) std::fprintf(stderr, "velmidi: %s\n", failure.c_str());
+        // Every renderer of every song tells the same reason: once is enough.
+        const std::set<std::string> failures(played.failures.begin(), played.failures.end());
+        for (const auto& failure : failures) std::fprintf(stderr, "velmidi: %s\n", failure.c_str());
         return ToInt(code);
     }
     const auto& song = args.songs.front();

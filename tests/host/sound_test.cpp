@@ -71,6 +71,17 @@ TEST(HostSound, AMissingSoundFontAskedForFailsNamingIt)
     }
 }
 
+TEST(HostSound, ABatchTellsTheRenderersReasonOnce)
+{
+    HostSandbox box;
+    box.WriteSong("one.mid", OneNoteSong());
+    box.WriteSong("two.mid", OneNoteSong());
+    const RunResult run = box.RunScript(
+        "VELMIDI_ENGINE=auto VELMIDI_SOUNDFONT=\"$PWD/missing.sf2\" $V render one.mid two.mid -d out");
+    EXPECT_EQ(run.exitCode, 10) << run.err;
+    EXPECT_EQ(Lines(run.err, "missing.sf2 (asked for by VELMIDI_SOUNDFONT) did not load"), 1) << run.err;
+}
+
 TEST(HostSound, AnUnknownEngineIsRefused)
 {
     HostSandbox box;
