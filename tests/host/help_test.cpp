@@ -38,9 +38,10 @@ TEST(HostHelp, InfoShowsTheModuleAndItsSettingsTable)
     HostSandbox box;
     const RunResult run = box.Run("info");
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    for (const char* part : {"Velmidi MIDI Decoder v0.08", "files: .mid", "Settings, section General",
-                             "MultiportMode: 複数ポート (several ports)  [choice]", "-48000  48000Hz(要求を無視)",
-                             "ExecTimidi95: Timidi95 を起動 (start Timidi95)  [action]", "value:   0 (default)"})
+    for (const char* part :
+         {"Velmidi MIDI Decoder v0.08", "files: .mid", "Settings, section General",
+          "MultiportMode: 複数ポート (several ports)  [choice]", "-48000  48000Hz(要求を無視)",
+          "ExecTimidi95: Timidi95 を起動 (start Timidi95)  [action]", "value:   0 (default)"})
         EXPECT_NE(run.out.find(part), std::string::npos) << part;
 }
 
