@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Peak memory of a split render: the dense eight-port song through the
-# plug-in, each of its eight TimidiCP renderers run under /usr/bin/time, once
-# with FluidSynth's dynamic sample loading and once without. Prints each
+# plug-in, each of its eight TimidiCP renderers watched from /proc, once with
+# FluidSynth's dynamic sample loading and once without. Prints each
 # renderer's peak RSS and CPU time and their sum (they all run at once).
 # usage: bench/synth/measure_memory.sh [BIN-DIR]   (default build/release/bin)
 set -euo pipefail
@@ -9,7 +9,6 @@ here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
 bin=$(cd "${1:-$root/build/release/bin}" && pwd)
 sf=${VELMIDI_SOUNDFONT:-/usr/share/sounds/sf2/default-GM.sf2}
-[[ -x /usr/bin/time ]] || { echo "needs /usr/bin/time (Debian package time)"; exit 2; }
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -18,12 +17,23 @@ unset VELMIDI_ENGINE VELMIDI_SOUNDFONT
 python3 "$here/make_bench_songs.py" "$work" 8 >/dev/null
 
 # The renderer under a name of its own (kind TimidiCP) with its configuration
-# beside it, started through a wrapper that records its peak memory.
+# beside it, started through a wrapper that records its peak memory. The
+# renderer must keep the process id the plug-in started (the plug-in takes
+# the shared memory from that process), so the wrapper execs it and a watcher
+# beside it samples its peak RSS (VmHWM, which only grows) and its CPU time.
 mkdir -p "$work/renderer"
 ln -s "$bin/TimidiCP.exe" "$work/renderer/TimidiCP.exe"
 cat >"$work/wrap" <<WRAP
 #!/usr/bin/env bash
-exec /usr/bin/time -f "%M %U" -o "$work/usage.\$\$" "$work/renderer/TimidiCP.exe" "\$@"
+pid=\$\$
+tick=\$(getconf CLK_TCK)
+while [ -r /proc/\$pid/status ]; do
+  hwm=\$(awk '/^VmHWM/ { print \$2 }' /proc/\$pid/status 2>/dev/null)
+  cpu=\$(awk -v tick=\$tick '{ printf "%.2f", (\$14 + \$15) / tick }' /proc/\$pid/stat 2>/dev/null)
+  [ -n "\$hwm" ] && echo "\$hwm \$cpu" >"$work/usage.\$pid"
+  sleep 0.05
+done </dev/null >/dev/null 2>&1 &
+exec "$work/renderer/TimidiCP.exe" "\$@"
 WRAP
 chmod +x "$work/wrap"
 
