@@ -22,6 +22,7 @@ TEST_F(GstLaunch, WavencWritesTheSamplesOfAStraightRender)
         {"direct", OneNoteSong(), "", "S16LE"},
         {"split into two ports", TwoPortSong(), "MultiportMode=0\n", "F64LE"},
         {"one temporary file for both ports", TwoPortSong(), "MultiportMode=1\n", "S16LE"},
+        {"lead-in skipped", OneNoteSong(), "SkipSilence=1\n", "S16LE"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
