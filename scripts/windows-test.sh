@@ -98,13 +98,14 @@ if ! $linux/bin/write_test_songs "$songs"; then
   fail "write_test_songs"
   summary
 fi
-render() { # render <song> <multiport> <tag>
+render() { # render <song> <multiport> <tag> [win_host option...]
   local song=$1 mode=$2 tag=$3
+  shift 3
   timeout 300 wine $win/bin/win_host.exe "$win/bin/velmidi.mox" "$songs/$song.mid" "$songs/$song-$tag-win.wav" \
-    --renderer "$(winepath -w "$root/$win/bin/TimidiCP.exe" 2>/dev/null)" --multiport "$mode" \
+    --renderer "$(winepath -w "$root/$win/bin/TimidiCP.exe" 2>/dev/null)" --multiport "$mode" "$@" \
     >"$scratch/$song-win.log" 2>&1 &&
     VELMIDI_ENGINE=tone $linux/bin/win_host "$linux/bin/velmidi.mox" "$songs/$song.mid" "$songs/$song-$tag-linux.wav" \
-      --renderer "$root/$linux/bin/TimidiCP.exe" --multiport "$mode" >"$scratch/$song-linux.log" 2>&1
+      --renderer "$root/$linux/bin/TimidiCP.exe" --multiport "$mode" "$@" >"$scratch/$song-linux.log" 2>&1
 }
 for pair in "one_port_reset:0:direct" "three_ports:0:split"; do
   IFS=: read -r song mode tag <<<"$pair"
@@ -129,13 +130,20 @@ unicode_temp='velmidi Тест 日本 עברית'
 if mkdir -p "$WINEPREFIX/drive_c/$unicode_temp" &&
    wine reg add 'HKCU\Environment' /v TEMP /t REG_SZ /d "C:\\$unicode_temp" /f >/dev/null 2>&1 &&
    wine reg add 'HKCU\Environment' /v TMP /t REG_SZ /d "C:\\$unicode_temp" /f >/dev/null 2>&1; then
-  if ! render three_ports 0 unicode-temp; then
-    fail "three_ports with a temporary folder outside the ANSI code page did not render: $(cat "$scratch/three_ports-win.log" | tr '\n' ' ')"
-  elif cmp -s "$songs/three_ports-unicode-temp-win.wav" "$songs/three_ports-unicode-temp-linux.wav"; then
-    pass "three_ports (split, temporary folder '$unicode_temp'): Windows and Linux PCM bit-identical"
-  else
-    fail "three_ports (split, temporary folder '$unicode_temp'): Windows and Linux PCM differ"
-  fi
+  # Played through, and restarted from the file-name slot after 30000 frames
+  # (the slot speaks the ANSI code page, so the renderer must know its song
+  # by the UTF-16 name it was started with).
+  for pair in "unicode-temp:" "unicode-temp-rewound:--rewind-after 30000"; do
+    IFS=: read -r tag options <<<"$pair"
+    # shellcheck disable=SC2086 # the options are words
+    if ! render three_ports 0 "$tag" $options; then
+      fail "three_ports ($tag) with a temporary folder outside the ANSI code page did not render: $(tr '\n' ' ' <"$scratch/three_ports-win.log")"
+    elif cmp -s "$songs/three_ports-$tag-win.wav" "$songs/three_ports-$tag-linux.wav"; then
+      pass "three_ports (split, $tag, temporary folder '$unicode_temp'): Windows and Linux PCM bit-identical"
+    else
+      fail "three_ports (split, $tag, temporary folder '$unicode_temp'): Windows and Linux PCM differ ($(tr '\n' ' ' <"$scratch/three_ports-win.log"))"
+    fi
+  done
   if [[ -n $(ls -A "$WINEPREFIX/drive_c/$unicode_temp") ]]; then
     fail "files left in the temporary folder '$unicode_temp': $(ls -A "$WINEPREFIX/drive_c/$unicode_temp" | tr '\n' ' ')"
   fi

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 
 #include "common/text16.h"
 #include "synth/exit_codes.h"
@@ -24,6 +25,23 @@ void FormatName(char16_t* out, const char16_t* prefix, const std::string& linkNa
     common::Text16Builder name(out, renderer::kPathUnits);
     name.Append(prefix);
     for (char c : linkName) name.Append(static_cast<char16_t>(c));
+}
+
+// The file a restart names. The slot speaks the system code page, which may
+// not hold our song's name (a temporary folder in another script): a slot
+// that says our own song as the plug-in writes it there (cut to the slot,
+// last byte NUL) means that song, opened by the full name it was started with.
+std::filesystem::path RestartPath(const char* slot, const std::string& midiPathUtf8)
+{
+    const std::u8string utf8(midiPathUtf8.begin(), midiPathUtf8.end());
+    const std::filesystem::path ours(utf8);
+    char asSlot[renderer::kNameSlotBytes] = {};
+    platform::WideToAnsi(ours.u16string().c_str(), asSlot, sizeof asSlot);
+    asSlot[sizeof asSlot - 1] = '\0';
+    if (!midiPathUtf8.empty() && std::strcmp(slot, asSlot) == 0) return ours;
+    char16_t wide[renderer::kNameSlotBytes + 1] = {};
+    if (platform::AnsiToWide(slot, wide, renderer::kNameSlotBytes + 1) == 0) return std::filesystem::path();
+    return std::filesystem::path(std::u16string(wide));
 }
 
 }  // namespace
@@ -237,7 +255,7 @@ void ProtocolServer::Restart()
         EndSong();
         return;
     }
-    if (!player_.LoadFile(name, &error)) {
+    if (!player_.LoadFile(RestartPath(name, commandLine_.midiPath), &error)) {
         std::fprintf(stderr, "%s: cannot restart: %s\n", KindName(commandLine_.kind), error.c_str());
         EndSong();
         return;

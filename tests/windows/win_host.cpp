@@ -5,6 +5,10 @@
 //
 //   win_host <velmidi.mox> <song.mid> <out.wav> [--renderer PATH]
 //            [--multiport -1|0|1] [--skip-silence 0|1] [--rate HZ]
+//            [--rewind-after FRAMES]
+//
+// --rewind-after pulls that many frames first, throws them away and seeks
+// back to the start, so that the file holds a song restarted mid-way.
 
 #include <cstdint>
 #include <cstdio>
@@ -30,6 +34,7 @@ struct Options {
     std::int64_t multiport = -1;
     std::int64_t skipSilence = 0;
     std::uint32_t rate = 0;
+    std::uint32_t rewindAfter = 0;
 };
 
 // Command-line text is in the system code page, as the plug-in's paths are.
@@ -52,6 +57,8 @@ bool ParseOptions(int argc, char** argv, Options* options)
             options->multiport = std::strtoll(argv[++i], nullptr, 10);
         } else if (arg == "--skip-silence" && hasValue) {
             options->skipSilence = std::strtoll(argv[++i], nullptr, 10);
+        } else if (arg == "--rewind-after" && hasValue) {
+            options->rewindAfter = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg == "--rate" && hasValue) {
             options->rate = static_cast<std::uint32_t>(std::strtoul(argv[++i], nullptr, 10));
         } else if (arg.rfind("--", 0) == 0) {
@@ -109,7 +116,7 @@ std::vector<std::uint8_t> WavHeader(const mox::SoundInfo& info, std::uint32_t da
 
 // Pulls the whole song; false when the stream cannot be described or written.
 bool RenderAll(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, const char* output,
-               std::uint64_t* frames)
+               std::uint32_t rewindAfter, std::uint64_t* frames)
 {
     const std::uint32_t frameBytes = FrameBytes(info);
     if (frameBytes == 0) return false;
@@ -117,6 +124,14 @@ bool RenderAll(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, const char
     if (info.maxRenderFrames != 0 && info.maxRenderFrames < chunk) chunk = info.maxRenderFrames;
     std::vector<std::uint8_t> pcm;
     std::vector<std::uint8_t> buffer(static_cast<std::size_t>(chunk) * frameBytes);
+    if (rewindAfter != 0) {
+        for (std::uint32_t pulled = 0; pulled < rewindAfter;) {
+            const std::uint32_t got = decoder->Render(buffer.data(), chunk);
+            pulled += got;
+            if (got < chunk) break;
+        }
+        decoder->Seek(0, 0);
+    }
     for (;;) {
         const std::uint32_t got = decoder->Render(buffer.data(), chunk);
         const std::uint32_t kept = got > chunk ? chunk : got;
@@ -169,7 +184,7 @@ int Run(const Options& options)
         std::uint64_t frames = 0;
         if (decoder->Select(1, &info, nullptr, 0) == 0 || info == nullptr) {
             std::fprintf(stderr, "win_host: Select(1) gave no stream\n");
-        } else if (!RenderAll(decoder, *info, options.output, &frames)) {
+        } else if (!RenderAll(decoder, *info, options.output, options.rewindAfter, &frames)) {
             std::fprintf(stderr, "win_host: cannot write %s\n", options.output);
         } else {
             std::printf("rendered %llu frames, %u Hz, %d bits, %u channels\n",
@@ -191,7 +206,8 @@ int main(int argc, char** argv)
     if (!ParseOptions(argc, argv, &options)) {
         std::fprintf(stderr,
                      "usage: win_host <velmidi.mox> <song.mid> <out.wav> [--renderer PATH]\n"
-                     "                [--multiport -1|0|1] [--skip-silence 0|1] [--rate HZ]\n");
+                     "                [--multiport -1|0|1] [--skip-silence 0|1] [--rate HZ]\n"
+                     "                [--rewind-after FRAMES]\n");
         return 2;
     }
     return Run(options);
