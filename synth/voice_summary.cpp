@@ -22,7 +22,7 @@ std::string VoiceLossSummary(const VoiceLoss& lost, std::uint32_t polyphony)
         text += Count(lost.stolen, "voice was", "voices were") + " taken from sounding notes";
     if (lost.stolen != 0 && lost.failed != 0) text += " and ";
     if (lost.failed != 0) text += Count(lost.failed, "note", "notes") + " got no voice";
-    text += "; raise VELMIDI_POLYPHONY, or polyphony= in velmidi-renderer.ini";
+    text += "; raise VELMIDI_POLYPHONY (velmidi render --polyphony), or polyphony= in velmidi-renderer.ini";
     return text;
 }
 

@@ -34,16 +34,16 @@ TEST(FluidPolyphony, TwoHundredFiftySixVoicesForEachSixteenChannelsUnlessAsked)
 
 TEST(VoiceLossSummary, SaysWhatWasLostAndWhereToAskForMore)
 {
+    const std::string more =
+        "; raise VELMIDI_POLYPHONY (velmidi render --polyphony), or polyphony= in velmidi-renderer.ini";
     EXPECT_EQ(VoiceLossSummary({}, 256), "");
     EXPECT_EQ(VoiceLossSummary({12, 0}, 256),
-              "the song needs more than 256 voices: 12 voices were taken from sounding notes; raise "
-              "VELMIDI_POLYPHONY, or polyphony= in velmidi-renderer.ini");
-    EXPECT_EQ(VoiceLossSummary({1, 1}, 1),
-              "the song needs more than 1 voice: 1 voice was taken from sounding notes and 1 note got no "
-              "voice; raise VELMIDI_POLYPHONY, or polyphony= in velmidi-renderer.ini");
-    EXPECT_EQ(VoiceLossSummary({0, 3}, 0),
-              "the song needs more voices: 3 notes got no voice; raise VELMIDI_POLYPHONY, or polyphony= in "
-              "velmidi-renderer.ini");
+              "the song needs more than 256 voices: 12 voices were taken from sounding notes" + more);
+    EXPECT_EQ(
+        VoiceLossSummary({1, 1}, 1),
+        "the song needs more than 1 voice: 1 voice was taken from sounding notes and 1 note got no voice" +
+            more);
+    EXPECT_EQ(VoiceLossSummary({0, 3}, 0), "the song needs more voices: 3 notes got no voice" + more);
 }
 
 class FluidVoices : public ::testing::Test {
