@@ -24,6 +24,7 @@ struct BatchTotals {
     std::mutex mutex;  // guards the counts and the output lines
     int written = 0;
     int failed = 0;
+    int interrupted = 0;
     double audioSeconds = 0;
     BatchProgress* progress = nullptr;
 };
@@ -36,14 +37,30 @@ void Report(BatchTotals& totals, const std::string& line, bool ok, double audioS
     totals.progress->SongEnded(line, ok);
 }
 
+void ReportInterrupted(BatchTotals& totals, const std::filesystem::path& song)
+{
+    std::lock_guard lock(totals.mutex);
+    totals.interrupted += 1;
+    std::fprintf(stderr, "interrupted %s\n", song.string().c_str());
+    std::fflush(stderr);
+}
+
 void RenderOne(Session& session, const std::filesystem::path& song, const std::filesystem::path& output,
                const RenderOptions& options, BatchTotals& totals)
 {
     try {
         const RenderResult result = RenderSong(session, song, output, options);
-        Report(totals, "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result), true,
-               static_cast<double>(result.frames) / result.sampleRate);
-    } catch (const std::exception& e) {  // HostError, or a failure velmidi did not foresee
+        std::string line = "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result);
+        for (const std::string& warning : result.warnings) line += "\nwarning " + warning;
+        Report(totals, line, true, static_cast<double>(result.frames) / result.sampleRate);
+    } catch (const HostError& e) {
+        // A song the interrupt cut short did not fail: it was not let finish.
+        if (e.Code() == ExitCode::Interrupted || e.Code() == ExitCode::Terminated) {
+            ReportInterrupted(totals, song);
+        } else {
+            Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
+        }
+    } catch (const std::exception& e) {  // a failure velmidi did not foresee
         Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
     }
 }
@@ -108,9 +125,16 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
     progress.reset();
 
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::printf("%zu songs: %d written, %d failed; %s of audio in %.1f s\n", songs.size(), totals.written,
-                totals.failed, FormatSongTime(totals.audioSeconds).c_str(), wall);
-    if (InterruptRequested()) return ExitCode::Interrupted;
+    std::string interrupted;
+    if (InterruptRequested()) {
+        const std::size_t untouched =
+            songs.size() - static_cast<std::size_t>(totals.written + totals.failed + totals.interrupted);
+        interrupted = ", " + std::to_string(totals.interrupted) + " interrupted, " +
+                      std::to_string(untouched) + " not started";
+    }
+    std::printf("%zu songs: %d written, %d failed%s; %s of audio in %.1f s\n", songs.size(), totals.written,
+                totals.failed, interrupted.c_str(), FormatSongTime(totals.audioSeconds).c_str(), wall);
+    if (InterruptRequested()) return InterruptCode();
     return totals.failed == 0 ? ExitCode::Ok : ExitCode::SomeSongsFailed;
 }
 

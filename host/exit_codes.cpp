@@ -17,7 +17,8 @@ const char* ExitCodeHelp()
            "  8    the WAV file cannot be written (folder missing or read-only, disk full)\n"
            "  9    the settings file is damaged or cannot be written\n"
            "  10   a batch finished, but some songs failed (each is named above the total)\n"
-           "  130  interrupted (Ctrl-C); no half-written file is left\n";
+           "  130  interrupted (Ctrl-C, SIGINT); no half-written file or renderer is left\n"
+           "  143  terminated (SIGTERM); no half-written file or renderer is left\n";
 }
 
 }  // namespace velmidi::host

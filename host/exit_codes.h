@@ -19,7 +19,8 @@ enum class ExitCode : int {
     OutputFailed = 8,      // the WAV file cannot be written
     SettingsFailed = 9,    // the settings file is damaged or cannot be written
     SomeSongsFailed = 10,  // a batch finished, but not every song was written
-    Interrupted = 130,     // stopped by Ctrl-C; nothing was left behind
+    Interrupted = 130,     // stopped by Ctrl-C (SIGINT); nothing was left behind
+    Terminated = 143,      // stopped by SIGTERM; nothing was left behind
 };
 
 inline int ToInt(ExitCode code)

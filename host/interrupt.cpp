@@ -1,17 +1,16 @@
-// The interrupt flag behind Ctrl-C.
+// The interrupt flag behind Ctrl-C and SIGTERM.
 #include "host/interrupt.h"
 
-#include <atomic>
 #include <csignal>
 
 namespace velmidi::host {
 namespace {
 
-volatile std::sig_atomic_t requested = 0;
+volatile std::sig_atomic_t requested = 0;  // the signal's number, 0 for none
 
-extern "C" void OnInterrupt(int)
+extern "C" void OnInterrupt(int signal)
 {
-    requested = 1;
+    requested = signal;
 }
 
 }  // namespace
@@ -25,6 +24,11 @@ void CatchInterrupts()
 bool InterruptRequested()
 {
     return requested != 0;
+}
+
+ExitCode InterruptCode()
+{
+    return requested == SIGTERM ? ExitCode::Terminated : ExitCode::Interrupted;
 }
 
 }  // namespace velmidi::host

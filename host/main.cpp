@@ -101,6 +101,9 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw;
     }
     const PlayedWith played = report.Read();
+    // Warnings say that the song is not all there: even -q shows them.
+    for (const std::string& warning : result.warnings)
+        std::fprintf(stderr, "velmidi: warning: %s\n", warning.c_str());
     if (quiet) return 0;
     if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
     for (const auto& note : PlayedNotes(played)) std::fprintf(stderr, "velmidi: note: %s\n", note.c_str());
@@ -177,6 +180,18 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
             "FORMAT"))
         ->type_name("FORMAT");
     AddSoundOptions(render, args.sound);
+    render->add_flag("--allow-missing-ports", args.options.allowMissingPorts,
+                     "write a split song even when some ports' renderers failed (a warning names them)");
+    render
+        ->add_option("--stall-timeout", args.options.stallTimeoutSeconds,
+                     "stop the renderers when the render makes no progress this long (default 30; 0: wait)")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("SECONDS");
+    render
+        ->add_option("--max-overrun", args.options.maxOverrunSeconds,
+                     "stop a renderer playing this far past the song's end (default 60)")
+        ->check(CLI::NonNegativeNumber)
+        ->type_name("SECONDS");
     AddPluginOption(render, plugin);
     render->callback([&] { run = [&] { return RunRender(args, plugin); }; });
 }

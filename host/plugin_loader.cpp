@@ -29,7 +29,8 @@ std::optional<std::filesystem::path> FindBesideHost(const std::string& fileName)
     return std::nullopt;
 }
 
-LoadedPlugin::LoadedPlugin(const std::filesystem::path& pluginPath, mox::IMoxConfig* store) : services_(store)
+LoadedPlugin::LoadedPlugin(const std::filesystem::path& pluginPath, mox::IMoxConfig* store)
+    : services_(store, &diagnostics_)
 {
     if (pluginPath.empty()) {
         const auto found = FindBesideHost(kPluginFileName);

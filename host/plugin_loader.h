@@ -9,8 +9,9 @@
 #include <vector>
 
 #include "host/host_objects.h"
-#include "platform/platform.h"
+#include "host/plugin_reports.h"
 #include "mox/mox.h"
+#include "platform/platform.h"
 
 namespace velmidi::host {
 
@@ -36,6 +37,7 @@ public:
 
 private:
     std::filesystem::path path_;
+    DiagnosticsSink diagnostics_;  // before services_, which hands it out
     HostServices services_;
     platform::Library* library_ = nullptr;
     mox::IMoxDecoderModule* module_ = nullptr;

@@ -2,6 +2,7 @@
 // PCM with Render, keep the asked-for part, write it under a temporary name.
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <future>
 #include <system_error>
@@ -10,8 +11,10 @@
 #include "host/exit_codes.h"
 #include "host/host_objects.h"
 #include "host/interrupt.h"
+#include "host/plugin_reports.h"
 #include "host/progress.h"
 #include "host/render.h"
+#include "host/render_watch.h"
 #include "host/song_census.h"
 #include "host/song_input.h"
 
@@ -82,19 +85,57 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
 // Why Open gave no decoder to play, told from the census: a song without
 // events, renderers that disagree, or a renderer that did not answer.
 [[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song,
-                                    const SongFacts& facts, bool formatsDisagree)
+                                    const SongFacts& facts, bool formatsDisagree,
+                                    const PluginReports& reports)
 {
-    if (formatsDisagree)
-        throw HostError(ExitCode::RendererFailed, song.string() +
-                                                      ": the renderers of its ports disagree on the "
-                                                      "audio format; try --set MultiportMode=1.");
+    if (formatsDisagree || reports.Has(mox::DiagnosticKind::FormatsDisagree))
+        throw HostError(
+            ExitCode::RendererFailed,
+            song.string() + ": " +
+                (reports.Lines().empty() ? "the renderers of its ports disagree on the audio format"
+                                         : reports.Joined()) +
+                "; try --set MultiportMode=1 (one renderer for all ports).");
     if (facts.census.usedPortCount == 0)
         throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
+    // The one renderer of the song failed: another renderer may do better. A
+    // port or folder problem says what to do itself.
+    const bool rendererAlone = reports.LostPorts().empty() && !reports.Has(mox::DiagnosticKind::OpenFailed);
+    if (!reports.Lines().empty())
+        throw HostError(
+            ExitCode::RendererFailed,
+            "the plug-in could not open " + song.string() + ": " + reports.Joined() +
+                (rendererAlone ? "; choose another with 'velmidi config set TimidiCPPath PATH'." : "."));
     throw HostError(ExitCode::RendererFailed,
                     "the plug-in could not open " + song.string() + ": the renderer " +
                         session.Store().Lookup(kRendererKey).first.value_or("") +
                         " did not start or did not answer (its own message, if it gave one, is above); "
                         "choose another with 'velmidi config set TimidiCPPath PATH'.");
+}
+
+// The watch stopped the renderers: name them, with the plug-in's own word
+// on which one it was waiting for when there is one.
+void CheckStall(const RenderWatch& watch, Session& session, const std::filesystem::path& song,
+                const RenderOptions& options, const PluginReports& reports)
+{
+    if (!watch.Stalled()) return;
+    std::string which;
+    for (const PluginReport& report : reports.Lines())
+        if (report.kind == mox::DiagnosticKind::RendererLost) {
+            which = report.line;
+            break;
+        }
+    if (which.empty()) {
+        which = "the renderer " + session.Store().Lookup(kRendererKey).first.value_or("") + " (process";
+        for (const std::uint32_t pid : watch.Stopped()) which += " " + std::to_string(pid);
+        which += ")";
+    }
+    char timeout[32];
+    std::snprintf(timeout, sizeof timeout, "%g", options.stallTimeoutSeconds);
+    throw HostError(ExitCode::RendererFailed,
+                    song.string() + ": the render made no progress for " + timeout + " s at song time " +
+                        FormatSongTime(watch.StalledAtSeconds()) + ", so its renderers were stopped (" +
+                        which +
+                        "); nothing was written. --stall-timeout sets how long to wait (0: for ever).");
 }
 
 const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesystem::path& song)
@@ -122,9 +163,10 @@ struct Pulled {
     std::uint64_t written;  // frames kept
 };
 
-// Pulls the stream to its end or to span.toFrame.
-Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, AudioWriter& writer,
-                 ProgressLine* progress)
+// Pulls the stream to its end, to span.toFrame, or to overrunFrame, where a
+// renderer that never ends is given up on.
+Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, std::uint64_t overrunFrame,
+                 AudioWriter& writer, ProgressLine* progress, RenderWatch& watch)
 {
     const std::uint32_t chunk =
         info.maxRenderFrames != 0 ? std::min(info.maxRenderFrames, kChunkFrames) : kChunkFrames;
@@ -135,10 +177,11 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
     const std::uint64_t start = decoder->Seek(~std::uint64_t{0}, 0);
     std::uint64_t position = start;
     std::uint64_t written = 0;
-    while (position < span.toFrame) {
-        if (InterruptRequested()) throw HostError(ExitCode::Interrupted, "interrupted; nothing was written.");
+    while (position < span.toFrame && position <= overrunFrame) {
+        if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
         const std::uint32_t got = std::min(decoder->Render(raw.data(), chunk), chunk);
         if (got == 0) break;
+        watch.Progress(static_cast<double>(position + got) / info.sampleRate);
         const std::uint64_t first = std::max(position, span.fromFrame);
         const std::uint64_t last = std::min(position + got, span.toFrame);
         if (first < last) {
@@ -181,14 +224,51 @@ void CheckSpan(const SongFacts& facts, const std::filesystem::path& song, const 
 // A renderer that dies mid-song looks like an early end: compare with the
 // song's own length, allowing for a renderer that ends on its last note.
 void CheckFullLength(const Pulled& pulled, const Span& span, std::uint32_t rate, double lengthSeconds,
-                     const std::filesystem::path& song)
+                     const std::filesystem::path& song, const PluginReports& reports)
 {
     if (pulled.reached >= span.toFrame || pulled.reached + rate >= SecondsToFrames(lengthSeconds, rate))
         return;
+    std::string said = reports.Lines().empty() ? "" : " (" + reports.Joined() + ")";
     throw HostError(ExitCode::RendererFailed, "the renderer stopped at " +
                                                   FormatSongTime(static_cast<double>(pulled.reached) / rate) +
                                                   " of " + FormatSongTime(lengthSeconds) + " in " +
-                                                  song.string() + "; nothing was written.");
+                                                  song.string() + said + "; nothing was written.");
+}
+
+// A renderer that plays on and on past the song's length.
+void CheckOverrun(const Pulled& pulled, std::uint64_t overrunFrame, std::uint32_t rate, double lengthSeconds,
+                  const std::filesystem::path& song, Session& session)
+{
+    if (pulled.reached <= overrunFrame) return;
+    throw HostError(ExitCode::RendererFailed,
+                    song.string() + ": the renderer " +
+                        session.Store().Lookup(kRendererKey).first.value_or("") +
+                        " played on past the song's end (" + FormatSongTime(lengthSeconds) + ") to " +
+                        FormatSongTime(static_cast<double>(pulled.reached) / rate) +
+                        " and was stopped; nothing was written. --max-overrun sets how far it may go.");
+}
+
+// Ports of a split song that did not play: a failure, or with
+// --allow-missing-ports a warning; returns how many ports played.
+int CheckPorts(const SongFacts& facts, const PluginReports& reports, const std::filesystem::path& song,
+               const RenderOptions& options, RenderResult& result)
+{
+    const int used = facts.census.usedPortCount;
+    const std::vector<int> lost = reports.LostPorts();
+    if (lost.empty()) return used;
+    std::string lines;
+    for (const PluginReport& report : reports.Lines())
+        if (report.kind == mox::DiagnosticKind::RendererLost && report.port >= 0)
+            lines += "\n  " + report.line;
+    const std::string count = std::to_string(lost.size()) + " of " + std::to_string(used) + " ports";
+    if (!options.allowMissingPorts)
+        throw HostError(
+            ExitCode::RendererFailed,
+            song.string() + ": " + count +
+                " failed, so nothing was written (--allow-missing-ports writes the rest):" + lines);
+    result.warnings.push_back(song.string() + ": " + count + " failed and are missing from " +
+                              result.output.string() + ":" + lines);
+    return used - static_cast<int>(lost.size());
 }
 
 }  // namespace
@@ -209,13 +289,18 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     const renderer::RenderSettings settings = renderer::ReadRenderSettings(&session.Store());
     std::future<SongFacts> inspected = std::async(
         std::launch::async, [&file, &song, &settings] { return InspectSong(file.Bytes(), song, settings); });
+    PluginReports reports;
+    RenderWatch watch(options.stallTimeoutSeconds);
     std::uint32_t songs = 0;
     DecoderRef ref{OpenSong(session, file, options.sampleRate, &songs)};
     // A song that is no MIDI file (the census throws) or a span past its end
     // is told as such, even when Open failed as well.
     const SongFacts facts = inspected.get();
     CheckSpan(facts, song, options);
-    if (ref.decoder == nullptr || songs == 0) ExplainFailedOpen(session, song, facts, ref.decoder != nullptr);
+    if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
+    CheckStall(watch, session, song, options, reports);
+    if (ref.decoder == nullptr || songs == 0)
+        ExplainFailedOpen(session, song, facts, ref.decoder != nullptr, reports);
     const double lengthSeconds = facts.endTimeMs / 1000.0;
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
     RenderResult result;
@@ -237,9 +322,19 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
         options.toSeconds ? SecondsToFrames(*options.toSeconds, info.sampleRate) : ~std::uint64_t{0}};
     std::optional<ProgressLine> progress;
     if (options.showProgress) progress.emplace(song.filename().string(), lengthSeconds);
-    const Pulled pulled = PullAudio(ref.decoder, info, span, writer, progress ? &*progress : nullptr);
+    const std::uint64_t overrunFrame =
+        SecondsToFrames(lengthSeconds + options.maxOverrunSeconds, info.sampleRate);
+    const Pulled pulled =
+        PullAudio(ref.decoder, info, span, overrunFrame, writer, progress ? &*progress : nullptr, watch);
     progress.reset();
-    CheckFullLength(pulled, span, info.sampleRate, lengthSeconds, song);
+    if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
+    CheckStall(watch, session, song, options, reports);
+    CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
+    const int played = CheckPorts(facts, reports, song, options, result);
+    if (info.bitsPerSample == -64)
+        result.pathTaken +=
+            played == facts.census.usedPortCount ? ", all played" : ", " + std::to_string(played) + " played";
+    CheckFullLength(pulled, span, info.sampleRate, lengthSeconds, song, reports);
     result.frames = pulled.written;
     result.renderedFrames = pulled.reached - pulled.start;
     result.clippedSamples = writer.ClippedSamples();

@@ -24,7 +24,10 @@ struct MoxGuid {
 };
 static_assert(sizeof(MoxGuid) == 16);
 
-inline bool SameGuid(const MoxGuid& a, const MoxGuid& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+inline bool SameGuid(const MoxGuid& a, const MoxGuid& b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
 
 inline constexpr MoxGuid kIidIUnknown{0x00000000, 0x0000, 0x0000, {0xC0, 0, 0, 0, 0, 0, 0, 0x46}};
 inline constexpr MoxGuid kIidIMoxDecoderModule{
@@ -39,6 +42,11 @@ inline constexpr MoxGuid kIidIMoxHostServices{
 inline constexpr MoxGuid kVelmidiModuleGuid{
     0x25A2C1B9, 0x46B5, 0x440C, {0xB8, 0x07, 0x02, 0xC7, 0x41, 0xA5, 0x30, 0x9A}};
 
+// velmidi's own, not the host SDK's: a host that wants to hear why a song
+// plays incomplete, or not at all, answers it from its host object.
+inline constexpr MoxGuid kIidIVelmidiDiagnostics{
+    0x6B3F0D52, 0x91C4, 0x4A7E, {0x8E, 0x2D, 0x5F, 0x13, 0xC0, 0x7A, 0x44, 0xB9}};
+
 using MoxStatus = std::int32_t;
 inline constexpr MoxStatus S_OK = 0;
 inline constexpr MoxStatus E_NOINTERFACE = static_cast<MoxStatus>(0x80004002u);
@@ -48,19 +56,19 @@ inline constexpr MoxStatus E_INVALIDARG = static_cast<MoxStatus>(0x80070057u);
 
 // The module description the host reads through GetInfo.
 struct ModuleInfo {
-    std::uint32_t size;            // 104
-    std::uint32_t revision;        // 200
-    std::uint32_t version;         // 8, shown as v0.08
-    std::uint32_t option1;         // 0
-    MoxGuid moduleGuid;            // kVelmidiModuleGuid
+    std::uint32_t size;      // 104
+    std::uint32_t revision;  // 200
+    std::uint32_t version;   // 8, shown as v0.08
+    std::uint32_t option1;   // 0
+    MoxGuid moduleGuid;      // kVelmidiModuleGuid
     const char16_t* displayName;
-    const char16_t* notice;        // two lines joined by one LF
-    const char16_t* extensions;    // ".mid"
-    const char16_t* extraText;     // "" (never null)
+    const char16_t* notice;      // two lines joined by one LF
+    const char16_t* extensions;  // ".mid"
+    const char16_t* extraText;   // "" (never null)
     std::uint64_t reserved1;
     std::uint64_t reserved2;
-    std::uint32_t option2;         // 0
-    std::uint32_t option3;         // 1
+    std::uint32_t option2;  // 0
+    std::uint32_t option3;  // 1
     std::uint32_t reserved3[4];
 };
 static_assert(sizeof(ModuleInfo) == 104);
@@ -76,7 +84,7 @@ enum class SettingType : std::int32_t { Bool = 0, Choice = 1, Action = 4, FilePa
 
 // One section of the settings table; a record of all zeros ends the table.
 struct SettingSection {
-    const char16_t* name;          // null ends the table
+    const char16_t* name;  // null ends the table
     const char16_t* label;
     const char16_t* description;
 };
@@ -87,15 +95,15 @@ static_assert(offsetof(SettingSection, label) == 8 && offsetof(SettingSection, d
 // One entry of the settings table, 76 bytes apart; lists inside a text are TAB-separated.
 struct SettingEntry {
     SettingType type;
-    const char16_t* section;       // null ends the table
+    const char16_t* section;  // null ends the table
     const char16_t* key;
     const char16_t* label;
     const char16_t* defaultValue;  // or null
     const char16_t* param1;        // file filter of a FilePath entry: text TAB pattern
     const char16_t* param2;
-    const char16_t* values;        // Choice values
-    const char16_t* valueLabels;   // Choice display texts, same count and order
-    const char16_t* description;   // help text, CR LF line breaks
+    const char16_t* values;       // Choice values
+    const char16_t* valueLabels;  // Choice display texts, same count and order
+    const char16_t* description;  // help text, CR LF line breaks
 };
 #pragma pack(pop)
 static_assert(sizeof(SettingEntry) == 76);
@@ -108,17 +116,17 @@ static_assert(offsetof(SettingEntry, description) == 68);
 #pragma pack(push, 4)
 // The host's description of a decoded stream; needs only 4-byte alignment.
 struct SoundInfo {
-    std::uint32_t size;            // 100
-    std::uint32_t word4;           // host's; written as 1
+    std::uint32_t size;   // 100
+    std::uint32_t word4;  // host's; written as 1
     std::uint32_t songCount;
-    std::uint32_t word12;          // host's; written as 0
-    std::uint32_t sampleRate;      // frames per second; 0 in a request = no preference
-    std::int32_t bitsPerSample;    // 16 or 24 (signed PCM), -64 (double)
-    std::uint32_t channels;        // 2
+    std::uint32_t word12;        // host's; written as 0
+    std::uint32_t sampleRate;    // frames per second; 0 in a request = no preference
+    std::int32_t bitsPerSample;  // 16 or 24 (signed PCM), -64 (double)
+    std::uint32_t channels;      // 2
     std::uint32_t word28;
-    std::uint64_t duration;        // 100-ns units; all ones = unknown
+    std::uint64_t duration;  // 100-ns units; all ones = unknown
     std::uint8_t bytes40[20];
-    std::uint32_t maxRenderFrames; // 0 = any count
+    std::uint32_t maxRenderFrames;  // 0 = any count
     std::uint8_t bytes64[36];
 };
 #pragma pack(pop)
@@ -206,6 +214,23 @@ struct IMoxDecoderModule : IUnknown {
     virtual std::int32_t EnumSettings(IMoxSettingSink* sink) noexcept = 0;
     virtual std::int32_t ApplySetting(const char16_t* section, const char16_t* key, std::uintptr_t arg3,
                                       std::uintptr_t arg4, const char16_t* value) noexcept = 0;
+};
+
+// What a diagnostic line is about, so a host can act without reading the text.
+enum class DiagnosticKind : std::int32_t {
+    RendererLost = 1,     // a renderer did not start, or ended before the song did
+    FormatsDisagree = 2,  // the ports' renderers answered different formats: no decoder
+    OpenFailed = 3,       // another reason Open gives no decoder (temporary folder, named objects)
+};
+
+// Optional, host side: the plug-in asks the host object given to
+// mox_CreateInstance for it, and hands it one plain line per event (no line
+// break, no prefix), on the thread that called the plug-in. port is 0-7 for
+// one port of a split song, -1 when the line is about the song as a whole.
+// Decoders keep a reference of their own, since they may outlive the module.
+struct IVelmidiDiagnostics : IUnknown {
+    static constexpr const MoxGuid& kIid = kIidIVelmidiDiagnostics;
+    virtual void Report(DiagnosticKind kind, std::int32_t port, const char16_t* line) noexcept = 0;
 };
 
 // The export's type: mox_CreateInstance(iid, out, host).

@@ -10,9 +10,9 @@
 
 namespace velmidi::platform {
 
-inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;     // no time limit on a wait
-inline constexpr std::uint32_t kWaitTimeout = 0x102u;       // WaitAny: nothing became ready
-inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;   // WaitAny: the wait itself failed
+inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;    // no time limit on a wait
+inline constexpr std::uint32_t kWaitTimeout = 0x102u;      // WaitAny: nothing became ready
+inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;  // WaitAny: the wait itself failed
 
 // Message-box style bits and answers, with the values the Windows dialog has.
 inline constexpr std::uint32_t kMbYesNo = 0x4u;
@@ -36,8 +36,8 @@ struct ProcessInfo {
 };
 
 // ---- text and paths ---------------------------------------------------------
-char16_t PathSeparator();                                   // '\\' on Windows, '/' on POSIX
-bool PathEqual(const char16_t* a, const char16_t* b);       // case-insensitive on Windows, exact on POSIX
+char16_t PathSeparator();                              // '\\' on Windows, '/' on POSIX
+bool PathEqual(const char16_t* a, const char16_t* b);  // case-insensitive on Windows, exact on POSIX
 // System code page to UTF-16, both zero-terminated (the UTF-8 locale on POSIX).
 // Returns the units written with the terminator, 0 on failure or when it does not fit.
 int AnsiToWide(const char* text, char16_t* out, int outUnits);
@@ -51,20 +51,20 @@ int WideToAnsi(const char16_t* text, char* out, int outBytes);
 // as it stands; POSIX executes program with argv (argv[0] first, argc entries),
 // never goes through a shell, and gives the child /dev/null for stdin and
 // stdout (stderr stays ours).
-bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* argv,
-                 int argc, ProcessInfo* out);
+bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* argv, int argc,
+                 ProcessInfo* out);
 bool TerminateProcess(Handle process, std::uint32_t exitCode);
 // A handle that becomes ready when process processId ends; null if there is none.
 Handle OpenProcessForWait(std::uint32_t processId);
 std::uint32_t CurrentProcessId();
 std::uint32_t CurrentThreadId();
-std::uint64_t PerfCounter();                                // monotonic, strictly moving on
-std::uint64_t PerfFrequency();                              // PerfCounter units per second
+std::uint64_t PerfCounter();    // monotonic, strictly moving on
+std::uint64_t PerfFrequency();  // PerfCounter units per second
 
 // ---- events and shared memory ------------------------------------------------
-Handle CreateAutoResetEvent(const char16_t* name);          // named, not signalled
-Handle CreateManualResetEvent();                            // unnamed, not signalled
-Handle OpenEvent(const char16_t* name);                     // an event the other side created
+Handle CreateAutoResetEvent(const char16_t* name);  // named, not signalled
+Handle CreateManualResetEvent();                    // unnamed, not signalled
+Handle OpenEvent(const char16_t* name);             // an event the other side created
 bool SetEvent(Handle event);
 // A mapping of fixed size, sizeBytes, that no side can shrink or grow.
 Handle CreateMapping(const char16_t* name, std::uint32_t sizeBytes);
@@ -86,9 +86,10 @@ void CloseHandle(Handle handle);
 // ---- threads and the Yes/No prompt -------------------------------------------
 using ThreadRoutine = std::uint32_t (*)(void* argument);
 Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadId);  // ready when it ends
-void EnsureMessageQueue();                                  // on the calling thread, before anyone posts to it
-std::int32_t ShowMessageBox(const char16_t* text, const char16_t* caption, std::uint32_t style);  // 0 = failed to show
-bool PostQuit(std::uint32_t threadId);                      // ends that thread's message box
+void EnsureMessageQueue();  // on the calling thread, before anyone posts to it
+std::int32_t ShowMessageBox(const char16_t* text, const char16_t* caption,
+                            std::uint32_t style);  // 0 = failed to show
+bool PostQuit(std::uint32_t threadId);             // ends that thread's message box
 
 // ---- files ---------------------------------------------------------------------
 // The user's temporary folder with a trailing separator; returns its length in
@@ -109,10 +110,33 @@ NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::si
 using FileNameFilter = bool (*)(const char16_t* name);
 void RemoveAbandonedFiles(const char16_t* folder, FileNameFilter isOurs);
 
+// ---- errors and reports --------------------------------------------------------
+// The calling thread's OS error code as the last failed call of this layer
+// left it (errno, GetLastError); read it right after the failure.
+std::uint32_t LastErrorCode();
+// The system's wording for code, always terminated, cut to units.
+void ErrorText(std::uint32_t code, char16_t* buffer, std::uint32_t units);
+// One line where a developer looks when no host listens: stderr on POSIX,
+// the debugger's output (OutputDebugStringW) on Windows.
+void WriteDebugLine(const char16_t* line);
+// Why the folder that holds named objects cannot be used, with what to do
+// about it; false when it is usable (or the system keeps names elsewhere).
+bool DescribeObjectFolderProblem(char16_t* text, std::uint32_t units);
+
+// ---- child processes (host programs) ------------------------------------------------
+// Ids of the running children that thread threadId of this process started;
+// returns how many there are (at most capacity are stored).
+int ChildProcessesOf(std::uint32_t threadId, std::uint32_t* pids, int capacity);
+// Kills process pid if it is still a child of that thread (a reused id is
+// never hit); true when it was ours and is ending.
+bool KillChildOf(std::uint32_t threadId, std::uint32_t pid);
+// Whether process pid exists (another user's counts too).
+bool ProcessExists(std::uint32_t pid);
+
 // ---- shared libraries (hosts loading a plug-in) ----------------------------------
 struct Library;
-Library* LoadSharedLibrary(const char* utf8Path);          // null on failure
-void* FindSymbol(Library* library, const char* name);       // null when absent
+Library* LoadSharedLibrary(const char* utf8Path);      // null on failure
+void* FindSymbol(Library* library, const char* name);  // null when absent
 void FreeSharedLibrary(Library* library);
 // The last loader error as text, for a host to report (empty when none).
 void LastLibraryError(char* buffer, std::size_t bytes);
@@ -139,7 +163,7 @@ std::uint32_t QueryProcessImage(ImageQuery* query, Handle process, char16_t* buf
 bool AttachThreadInput(std::uint32_t fromThread, std::uint32_t toThread, bool attach);
 void RestoreWindow(Window window);
 void SetForegroundWindow(Window window);
-void ShellExplore(const char16_t* folder);                  // the shell's folder view; result ignored
-void ShellStart(const char16_t* program);                   // started detached; result ignored
+void ShellExplore(const char16_t* folder);  // the shell's folder view; result ignored
+void ShellStart(const char16_t* program);   // started detached; result ignored
 
 }  // namespace velmidi::platform

@@ -35,7 +35,8 @@ ModuleInfo MakeModuleInfo() noexcept
 
 }  // namespace
 
-VelmidiDecoderModule::VelmidiDecoderModule(IMoxConfig* store) noexcept : info(MakeModuleInfo()), config(store)
+VelmidiDecoderModule::VelmidiDecoderModule(IMoxConfig* store, IVelmidiDiagnostics* sink) noexcept
+    : info(MakeModuleInfo()), config(store), diagnostics(sink)
 {
     config->AddRef();
 }
@@ -57,7 +58,7 @@ std::uint32_t VelmidiDecoderModule::Open(const SoundInfo* requested, IMoxFile* f
     // Without a place to put it, a decoder made here could only leak.
     if (out == nullptr) return 0;
     *out = nullptr;
-    IMoxDecoder* decoder = split::CreateDecoder(requested, config, file);
+    IMoxDecoder* decoder = split::CreateDecoder(requested, config, file, &diagnostics);
     if (decoder == nullptr) return 0;
     const SoundInfo* selected = nullptr;
     decoder->Select(1, &selected, nullptr, 0);

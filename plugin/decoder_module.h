@@ -5,13 +5,15 @@
 #include <cstdint>
 
 #include "mox/mox.h"
+#include "renderer/renderer.h"
 
 namespace velmidi::mox {
 
 class VelmidiDecoderModule final : public ZuMoxUnknownImpl<IMoxDecoderModule> {
 public:
-    // Takes a reference of its own on store, held until destruction.
-    explicit VelmidiDecoderModule(IMoxConfig* store) noexcept;
+    // Takes a reference of its own on store, and on sink when the host
+    // offered one, held until destruction.
+    explicit VelmidiDecoderModule(IMoxConfig* store, IVelmidiDiagnostics* sink = nullptr) noexcept;
     ~VelmidiDecoderModule() override;
 
     const ModuleInfo* GetInfo(const ModuleInfo** out) noexcept override;
@@ -23,8 +25,9 @@ public:
     std::int32_t ApplySetting(const char16_t* section, const char16_t* key, std::uintptr_t arg3,
                               std::uintptr_t arg4, const char16_t* value) noexcept override;
 
-    ModuleInfo info;     // filled at construction, never changed
-    IMoxConfig* config;  // one reference for the module's life
+    ModuleInfo info;                    // filled at construction, never changed
+    IMoxConfig* config;                 // one reference for the module's life
+    renderer::Diagnostics diagnostics;  // the host's sink, or the platform's debug output
 };
 
 }  // namespace velmidi::mox

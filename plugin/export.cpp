@@ -1,7 +1,7 @@
 // The module's one export: the host asks for IMoxDecoderModule and gets a new
 // module bound to the host's settings store, or to an empty one.
-#include "plugin/decoder_module.h"
 #include "mox/mox.h"
+#include "plugin/decoder_module.h"
 #include "plugin/null_config.h"
 
 namespace velmidi::mox {
@@ -25,6 +25,15 @@ IMoxConfig* StoreFromHost(IUnknown* host) noexcept
     return static_cast<IMoxConfig*>(store);
 }
 
+// The host's diagnostics sink with one reference for the caller, or null:
+// optional, so a host that does not know it simply refuses it.
+IVelmidiDiagnostics* SinkFromHost(IUnknown* host) noexcept
+{
+    void* sink = nullptr;
+    if (host == nullptr || host->QueryInterface(&kIidIVelmidiDiagnostics, &sink) != S_OK) return nullptr;
+    return static_cast<IVelmidiDiagnostics*>(sink);
+}
+
 }  // namespace
 
 }  // namespace velmidi::mox
@@ -39,8 +48,10 @@ extern "C" __attribute__((visibility("default"))) velmidi::mox::MoxStatus mox_Cr
     IMoxConfig* store = StoreFromHost(host);
     if (store == nullptr) store = new (std::nothrow) ZuMoxNullConfig();
     if (store == nullptr) return kOutOfMemory;
-    auto* module = new (std::nothrow) VelmidiDecoderModule(store);
+    IVelmidiDiagnostics* sink = SinkFromHost(host);
+    auto* module = new (std::nothrow) VelmidiDecoderModule(store, sink);
     if (module != nullptr) *out = static_cast<IMoxDecoderModule*>(module);
+    if (sink != nullptr) sink->Release();
     store->Release();
     return module != nullptr ? S_OK : kOutOfMemory;
 }

@@ -6,26 +6,49 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "platform/platform.h"
+#include "common/text16.h"
 #include "mox/mox.h"
+#include "platform/platform.h"
 
 namespace velmidi::renderer {
 
-inline constexpr std::uint32_t kPathUnits = 260;            // every path buffer
+inline constexpr std::uint32_t kPathUnits = 260;  // every path buffer
 inline constexpr std::uint32_t kLinkNameUnits = 128;
 inline constexpr std::uint32_t kCommandLineUnits = 1024;
-inline constexpr std::uint32_t kAnswerTimeoutMs = 5000;     // then the prompt offers to terminate
+inline constexpr std::uint32_t kAnswerTimeoutMs = 5000;  // then the prompt offers to terminate
 inline constexpr std::uint32_t kNameSlotBytes = 256;
 inline constexpr std::uint32_t kFormatFlagsAsked = 3;
 inline constexpr std::uint32_t kFormat16Bit = 2;
 inline constexpr std::uint32_t kFormat24Bit = 4;
-inline constexpr std::uint32_t kMixMaxFrames = 2048;        // most frames one multi-port Render mixes
+inline constexpr std::uint32_t kMixMaxFrames = 2048;  // most frames one multi-port Render mixes
 inline constexpr std::uint32_t kPromptStyle =
     platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbTaskModal | platform::kMbTopmost;
 inline constexpr char16_t kPromptCaption[] = u"velmidi.mox";
 
 enum class RendererCommand : std::int32_t { Play = -1, Stop = -2 };
 enum class RendererKind : std::uint8_t { TimidiCP = 0, TimidiS4 = 1 };
+
+inline constexpr std::uint32_t kReportUnits = 1024;  // one diagnostic line
+
+// ---- reports to the host -----------------------------------------------------------
+// Where the plug-in tells its host why a song plays incomplete or not at all:
+// the host's sink when it offered one (a reference held for as long as this
+// lives), else the platform's debug output, with the plug-in's name in front.
+class Diagnostics {
+public:
+    Diagnostics() = default;
+    explicit Diagnostics(mox::IVelmidiDiagnostics* sink);  // takes a reference of its own
+    Diagnostics(const Diagnostics& other);
+    Diagnostics& operator=(const Diagnostics& other);
+    ~Diagnostics();
+    // line: one plain line, no break; port -1 when it is about the whole song.
+    void Report(mox::DiagnosticKind kind, std::int32_t port, const char16_t* line) const;
+
+private:
+    mox::IVelmidiDiagnostics* sink_ = nullptr;
+};
+// A report line's builder over line (kReportUnits), emptied first.
+common::Text16Builder NewReportText(char16_t* line);
 
 // ---- the settings snapshot taken at each Open -----------------------------------
 struct RenderSettings {
@@ -34,7 +57,7 @@ struct RenderSettings {
     std::int32_t skipSilence;           // 0 or 1
     std::int32_t sampleRate;            // 44100, 48000, -44100 or -48000
 };
-RenderSettings ReadRenderSettings(mox::IMoxConfig* store);  // validated; never fails
+RenderSettings ReadRenderSettings(mox::IMoxConfig* store);          // validated; never fails
 std::int32_t ResolveMultiportMode(const RenderSettings& settings);  // 0 split per port, 1 one renderer
 // True when the name after the path's last separator is TimidiS4.exe, in any case.
 bool IsTimidiS4Path(const char16_t* path);
@@ -42,13 +65,13 @@ bool IsTimidiS4Path(const char16_t* path);
 // ---- the protocol ----------------------------------------------------------------------
 // The header of a renderer's shared memory; offsets from the start of the view.
 struct SharedBlock {
-    std::int32_t command;               // RendererCommand
-    std::uint32_t dataOffset;           // block PCM bytes, from the view start
-    std::uint32_t dataLength;           // 0 allowed
+    std::int32_t command;      // RendererCommand
+    std::uint32_t dataOffset;  // block PCM bytes, from the view start
+    std::uint32_t dataLength;  // 0 allowed
     std::uint32_t sampleRate;
-    std::uint32_t formatFlags;          // 2 = 16-bit, else 4 = 24-bit
+    std::uint32_t formatFlags;  // 2 = 16-bit, else 4 = 24-bit
     std::uint8_t rendererOwn[8];
-    std::uint32_t nameOffset;           // 256-byte file-name slot; 0 = none
+    std::uint32_t nameOffset;  // 256-byte file-name slot; 0 = none
 };
 static_assert(sizeof(SharedBlock) == 32);
 static_assert(offsetof(SharedBlock, dataOffset) == 4 && offsetof(SharedBlock, dataLength) == 8);
@@ -71,21 +94,24 @@ void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, con
 // ---- the link ------------------------------------------------------------------------
 // The connection to one renderer process; part of each single-port decoder.
 struct RendererLink {
-    char16_t rendererPath[kPathUnits] = {};   // emptied by Shutdown
-    char16_t songPath[kPathUnits] = {};       // set by the first successful Launch, never cleared
+    char16_t rendererPath[kPathUnits] = {};  // emptied by Shutdown
+    char16_t songPath[kPathUnits] = {};      // set by the first successful Launch, never cleared
     platform::ProcessInfo processInfo = {};
-    platform::Handle answerEvent = nullptr;   // "TimidiCP_Open..."; ours
-    platform::Handle requestEvent = nullptr;  // "TimidiCP_Close..."; the renderer's
-    platform::Handle mappingHandle = nullptr; // "TimidiCP_Memory..."
-    SharedBlock* sharedBlock = nullptr;       // the mapped view
+    platform::Handle answerEvent = nullptr;     // "TimidiCP_Open..."; ours
+    platform::Handle requestEvent = nullptr;    // "TimidiCP_Close..."; the renderer's
+    platform::Handle mappingHandle = nullptr;   // "TimidiCP_Memory..."
+    SharedBlock* sharedBlock = nullptr;         // the mapped view
     const std::uint8_t* blockCursor = nullptr;  // next undelivered byte of the current block
     std::uint32_t blockRemaining = 0;
-    std::uint64_t positionFrames = 0;         // from the start of the song
-    std::uint32_t startOffsetMs = 0;          // the first sounding note, 0 when none
-    std::uint32_t silenceBytesLeft = 0;       // leading silence still owed
+    std::uint64_t positionFrames = 0;    // from the start of the song
+    std::uint32_t startOffsetMs = 0;     // the first sounding note, 0 when none
+    std::uint32_t silenceBytesLeft = 0;  // leading silence still owed
     std::int32_t skipSilence = 0;
-    std::size_t viewSize = 0;                 // bytes mapped at sharedBlock
-    char16_t linkName[kLinkNameUnits] = {};   // names to forget at Shutdown
+    std::size_t viewSize = 0;                // bytes mapped at sharedBlock
+    char16_t linkName[kLinkNameUnits] = {};  // names to forget at Shutdown
+    std::int32_t port = -1;                  // the split song's port it plays; -1 the whole song
+    Diagnostics diagnostics;                 // where failures are told
+    bool endReported = false;                // a renderer that ended early is told once
 
     // Starts the renderer on songFile and settles the format into info. 1 on
     // success; 0 with the link closed. startMs all ones = no sounding note.
@@ -103,6 +129,9 @@ struct RendererLink {
     // Waits for an answer: 1 answer ready, 0 renderer ended (or terminated
     // from the prompt), other values a failed wait. Never the timeout.
     std::uint32_t WaitRenderer();
+    // Tells the host that the renderer failed: "port N: " (on a split song),
+    // then what, of the renderer with its path and process id.
+    void ReportFailure(const char16_t* what) const;
 };
 
 // ---- decoders -----------------------------------------------------------------------------
@@ -111,7 +140,7 @@ struct RendererLink {
 class VelmidiSinglePortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
 public:
     VelmidiSinglePortDecoder();
-    ~VelmidiSinglePortDecoder() override;     // Shutdown; release hostFile or delete songPath
+    ~VelmidiSinglePortDecoder() override;  // Shutdown; release hostFile or delete songPath
 
     std::uint32_t Launch(const RenderSettings& settings, const mox::SoundInfo* requested,
                          const char16_t* songFile, std::uint32_t startMs)
@@ -136,7 +165,7 @@ public:
     std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
 
     mox::SoundInfo info;
-    mox::IMoxFile* hostFile = nullptr;        // direct path: one reference held
+    mox::IMoxFile* hostFile = nullptr;  // direct path: one reference held
     RendererLink link;
     // Split path: the lock on songPath's file, kept while the decoder lives so
     // that no other host's Open takes the file for abandoned (POSIX).
@@ -149,7 +178,7 @@ public:
 class VelmidiMultiPortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
 public:
     VelmidiMultiPortDecoder();
-    ~VelmidiMultiPortDecoder() override;      // releases every sub-decoder once
+    ~VelmidiMultiPortDecoder() override;  // releases every sub-decoder once
 
     std::uint32_t Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void* extra1,
                          std::uint32_t extra2) noexcept override;
@@ -158,7 +187,7 @@ public:
     std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
 
     mox::SoundInfo info;
-    mox::IMoxDecoder* subDecoders[8] = {};    // slot k = port k; one reference each
+    mox::IMoxDecoder* subDecoders[8] = {};  // slot k = port k; one reference each
     // Room for kMixMaxFrames frames of 24-bit stereo, the widest a renderer sends.
     alignas(16) std::uint8_t mixScratch[kMixMaxFrames * 2 * 3];
     std::uint32_t startOffsetMs = 0;

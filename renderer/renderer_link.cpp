@@ -105,6 +105,49 @@ void EndFailedRenderer(RendererLink& link)
     platform::WaitAny(&link.processInfo.process, 1, kAnswerTimeoutMs);
 }
 
+// Why the answer event could not be made: the folder of named objects, or the system's word.
+void DescribeEventFailure(char16_t* why, std::uint32_t code)
+{
+    common::Text16Builder text = NewText(why, kReportUnits);
+    text.Append(u"cannot be started: ");
+    char16_t detail[kReportUnits] = {};
+    if (platform::DescribeObjectFolderProblem(detail, kReportUnits)) {
+        text.Append(detail);
+        return;
+    }
+    platform::ErrorText(code, detail, kReportUnits);
+    text.Append(u"its named objects cannot be made (").Append(detail).Append(u")");
+}
+
+void DescribeSpawnFailure(char16_t* why, std::uint32_t code)
+{
+    char16_t detail[kReportUnits] = {};
+    platform::ErrorText(code, detail, kReportUnits);
+    NewText(why, kReportUnits)
+        .Append(u"cannot be started: ")
+        .Append(detail)
+        .Append(u" (a limit on processes or open files, or not a program)");
+}
+
+// The steps after the start-up; false with the failed one told in why (kReportUnits).
+bool BringToPlay(RendererLink& link, const RenderSettings& settings, const mox::SoundInfo* requested,
+                 char16_t* why)
+{
+    if (link.WaitRenderer() == 0) {
+        NewText(why, kReportUnits).Append(u"ended before it answered");
+        return false;
+    }
+    if (!OpenRendererObjects(link)) {
+        NewText(why, kReportUnits).Append(u"answered, but offered no request event or shared memory");
+        return false;
+    }
+    if (!ExchangeFormat(link, settings, requested)) {
+        NewText(why, kReportUnits).Append(u"did not answer the format request, or did not play afterwards");
+        return false;
+    }
+    return true;
+}
+
 void ForgetObjectNames(const char16_t* linkName)
 {
     char16_t name[kPathUnits] = {};
@@ -165,6 +208,7 @@ std::uint32_t RendererLink::Launch(const RenderSettings& settings, const mox::So
 std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t* songFile)
 {
     Shutdown();
+    endReported = false;
     common::U16CopyCut(rendererPath, kPathUnits, settings.rendererPath);
     if (rendererPath[0] == 0) return 0;
     skipSilence = settings.skipSilence;
@@ -172,7 +216,15 @@ std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
     answerEvent = platform::CreateAutoResetEvent(name);
-    if (answerEvent != nullptr && StartRenderer(*this, songFile)) return 1;
+    char16_t why[kReportUnits] = {};
+    if (answerEvent == nullptr) {
+        DescribeEventFailure(why, platform::LastErrorCode());
+    } else if (StartRenderer(*this, songFile)) {
+        return 1;
+    } else {
+        DescribeSpawnFailure(why, platform::LastErrorCode());
+    }
+    ReportFailure(why);
     EndFailedRenderer(*this);
     Shutdown();
     return 0;
@@ -182,8 +234,8 @@ std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::S
                                     const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info)
 {
     if (processInfo.process == nullptr) return 0;  // never started, or already failed
-    const bool running =
-        WaitRenderer() != 0 && OpenRendererObjects(*this) && ExchangeFormat(*this, settings, requested);
+    char16_t why[kReportUnits] = {};
+    const bool running = BringToPlay(*this, settings, requested, why);
     if (running && ReadFormat(*sharedBlock, info)) {
         startOffsetMs = startMs == kNoStartNote ? 0 : startMs;
         ResetStartPosition(*this, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
@@ -197,10 +249,15 @@ std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::S
         return 1;
     }
     if (running) {
+        NewText(why, kReportUnits)
+            .Append(u"offered no usable sample format (format flags ")
+            .AppendDecimal(ReadShared(sharedBlock->formatFlags))
+            .Append(u")");
         // An unusable format leaves nothing of itself in the description.
         std::memset(&info, 0, sizeof info);
         info.size = sizeof info;
     }
+    ReportFailure(why);
     EndFailedRenderer(*this);
     Shutdown();
     return 0;

@@ -28,16 +28,38 @@ std::uint64_t TakeFromBlock(RendererLink& link, std::uint8_t* out, std::uint64_t
     return n;
 }
 
+// A renderer that stops answering before it reported the song's end leaves a
+// gap (or, on a split song, a port missing); the host hears it once.
+void ReportEarlyEnd(RendererLink& link, std::uint32_t sampleRate, const char16_t* what)
+{
+    if (link.endReported) return;
+    link.endReported = true;
+    const std::uint64_t ms = sampleRate == 0 ? 0 : link.positionFrames * 1000 / sampleRate;
+    char16_t why[kReportUnits];
+    common::Text16Builder text = NewText(why, kReportUnits);
+    text.Append(what).AppendDecimal(static_cast<std::int64_t>(ms / 1000)).Append(u".");
+    const std::uint32_t fraction = static_cast<std::uint32_t>(ms % 1000);
+    text.Append(static_cast<char16_t>(u'0' + fraction / 100))
+        .Append(static_cast<char16_t>(u'0' + fraction / 10 % 10))
+        .Append(static_cast<char16_t>(u'0' + fraction % 10))
+        .Append(u" s, before the song's end");
+    link.ReportFailure(why);
+}
+
 // Asks for the next block and makes it current. A block that does not lie
 // inside the view is taken as the renderer's end: nothing of it is read, and
 // the link reads Stop so that no further block is asked for.
-bool FetchBlock(RendererLink& link)
+bool FetchBlock(RendererLink& link, std::uint32_t sampleRate)
 {
     SendRequest(link);
-    if (link.WaitRenderer() != 1) return false;
+    if (link.WaitRenderer() != 1) {
+        ReportEarlyEnd(link, sampleRate, u"ended at song time ");
+        return false;
+    }
     const std::uint32_t offset = ReadShared(link.sharedBlock->dataOffset);
     const std::uint32_t length = ReadShared(link.sharedBlock->dataLength);
     if (!FitsInView(offset, length, link.viewSize)) {
+        ReportEarlyEnd(link, sampleRate, u"answered a block outside its shared memory at song time ");
         WriteShared(link.sharedBlock->command, kStop);
         return false;
     }
@@ -114,7 +136,7 @@ std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frame
     }
     written += TakeFromBlock(link, out + written, wanted - written);
     while (written < wanted && ReadShared(link.sharedBlock->command) != kStop) {
-        if (!FetchBlock(link)) break;
+        if (!FetchBlock(link, info.sampleRate)) break;
         written += TakeFromBlock(link, out + written, wanted - written);
     }
     const std::uint32_t done = static_cast<std::uint32_t>(written / bytesPerFrame);

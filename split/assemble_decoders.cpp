@@ -2,6 +2,7 @@
 // several are mixed by a multi-port decoder.
 #include <cstring>
 
+#include "common/text16.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -14,18 +15,45 @@ void ClearInfo(mox::SoundInfo& info)
     info.size = sizeof info;
 }
 
-// The first decoder's format, or a cleared record at the first disagreement.
-void TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix)
+void AppendFormat(common::Text16Builder& text, int port, const mox::SoundInfo& info)
 {
-    for (mox::IMoxDecoder* sub : mix.subDecoders) {
+    text.Append(u"port ").AppendDecimal(port).Append(u": ").AppendDecimal(info.sampleRate).Append(u" Hz ");
+    text.AppendDecimal(info.bitsPerSample).Append(u"-bit ").AppendDecimal(info.channels).Append(u" channels");
+}
+
+void ReportDisagreement(const renderer::Diagnostics* diagnostics, int firstPort, const mox::SoundInfo& first,
+                        int port, const mox::SoundInfo& other)
+{
+    char16_t line[renderer::kReportUnits];
+    common::Text16Builder text = renderer::NewReportText(line);
+    text.Append(u"the renderers of the ports disagree on the audio format (");
+    AppendFormat(text, firstPort, first);
+    text.Append(u"; ");
+    AppendFormat(text, port, other);
+    text.Append(u"), so they cannot be mixed");
+    if (diagnostics != nullptr) {
+        diagnostics->Report(mox::DiagnosticKind::FormatsDisagree, -1, line);
+    } else {
+        renderer::Diagnostics().Report(mox::DiagnosticKind::FormatsDisagree, -1, line);
+    }
+}
+
+// The first decoder's format, or a cleared record at the first disagreement.
+void TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix, const renderer::Diagnostics* diagnostics)
+{
+    int firstPort = -1;
+    for (int k = 0; k < kPortCount; ++k) {
+        mox::IMoxDecoder* sub = mix.subDecoders[k];
         if (sub == nullptr) continue;
         const mox::SoundInfo* info = nullptr;
         sub->Select(1, &info, nullptr, 0);
         if (info == nullptr) continue;
         if (mix.info.sampleRate == 0) {
             std::memcpy(&mix.info, info, sizeof mix.info);
+            firstPort = k;
         } else if (info->sampleRate != mix.info.sampleRate || info->channels != mix.info.channels ||
                    info->bitsPerSample != mix.info.bitsPerSample) {
+            ReportDisagreement(diagnostics, firstPort, mix.info, k, *info);
             ClearInfo(mix.info);
             return;
         }
@@ -36,7 +64,7 @@ void TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix)
 
 mox::IMoxDecoder* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
                                    std::int32_t usedPortCount, std::uint64_t duration,
-                                   std::uint32_t startOffsetMs)
+                                   std::uint32_t startOffsetMs, const renderer::Diagnostics* diagnostics)
 {
     int launched = 0;
     mox::IMoxDecoder* first = nullptr;
@@ -57,7 +85,7 @@ mox::IMoxDecoder* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* po
         return nullptr;
     }
     for (int k = 0; k < kPortCount; ++k) mix->subDecoders[k] = portDecoders[k];
-    TakeCommonFormat(*mix);
+    TakeCommonFormat(*mix, diagnostics);
     mix->info.maxRenderFrames = renderer::kMixMaxFrames;
     mix->info.duration = duration;
     mix->info.bitsPerSample = -64;

@@ -15,7 +15,8 @@ mox::IMoxDecoder* DecoderForSong(const OpenContext& context, mox::IMoxFile* file
 
 }  // namespace
 
-mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig* store, mox::IMoxFile* file)
+mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig* store, mox::IMoxFile* file,
+                                const renderer::Diagnostics* diagnostics)
 {
     const renderer::RenderSettings settings = renderer::ReadRenderSettings(store);
     const std::int32_t mode = renderer::ResolveMultiportMode(settings);
@@ -31,7 +32,8 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
         sequence.ResetEvents();
         if (sequence.MergeTracks()) {
             const OpenContext context{&settings,       requested,           mode,
-                                      sequence.events, sequence.eventCount, SongDuration(sequence.endTimeMs)};
+                                      sequence.events, sequence.eventCount, SongDuration(sequence.endTimeMs),
+                                      diagnostics};
             decoder = DecoderForSong(context, file);
         }
     }

@@ -8,6 +8,7 @@ mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& censu
 {
     auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
     if (decoder == nullptr) return nullptr;
+    if (context.diagnostics != nullptr) decoder->link.diagnostics = *context.diagnostics;
     const char* name = nullptr;
     char16_t path[renderer::kPathUnits] = {};
     // A name that cannot be converted whole is as good as none: the renderer

@@ -1,6 +1,7 @@
 // The split path: every used port written to a temporary file of its own and
 // played by a renderer of its own (or, in single mode, all ports in one file
 // marked with port prefixes), then gathered into one decoder.
+#include "common/text16.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -36,6 +37,8 @@ renderer::VelmidiSinglePortDecoder* LaunchPort(const OpenContext& context, const
 {
     auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
     if (decoder == nullptr) return nullptr;
+    decoder->link.port = slot;
+    if (context.diagnostics != nullptr) decoder->link.diagnostics = *context.diagnostics;
     if (decoder->StartLaunch(PortSettings(context, census, slot), fileName) == 0) {
         // Never launched, so the decoder knows no song path and deletes nothing.
         delete decoder;
@@ -63,12 +66,52 @@ void DropPortFile(const char16_t* name, platform::Handle& lock)
     lock = nullptr;
 }
 
+// No folder for the port files: the system names none, or one too long to
+// hold a whole per-port name.
+bool UsableTemporaryFolder(const OpenContext& context, char16_t* folder)
+{
+    if (TemporaryFolder(folder, renderer::kPathUnits)) return true;
+    char16_t line[renderer::kReportUnits];
+    renderer::NewReportText(line).Append(
+        u"no temporary folder for the per-port files: the system names none, or one too long for their "
+        u"names; set TMPDIR to a short folder of your own");
+    ReportOpen(context, mox::DiagnosticKind::OpenFailed, -1, line);
+    return false;
+}
+
+// A port whose file could not be written is left out; the host hears why.
+void ReportUnwrittenPort(const OpenContext& context, const SplitPlan& plan, int slot, std::uint32_t errorCode)
+{
+    char16_t line[renderer::kReportUnits];
+    common::Text16Builder text = renderer::NewReportText(line);
+    text.Append(u"port ").AppendDecimal(slot).Append(u": its temporary file cannot be written in ");
+    text.Append(plan.folder);
+    if (errorCode != 0) {
+        char16_t detail[renderer::kReportUnits] = {};
+        platform::ErrorText(errorCode, detail, renderer::kReportUnits);
+        text.Append(u" (").Append(detail).Append(u")");
+    } else {
+        text.Append(u" (out of memory, or no free name)");
+    }
+    text.Append(u"; the port is left out. Is the folder missing, read-only or full? TMPDIR chooses another");
+    ReportOpen(context, mox::DiagnosticKind::RendererLost, slot, line);
+}
+
 }  // namespace
+
+void ReportOpen(const OpenContext& context, mox::DiagnosticKind kind, std::int32_t port, const char16_t* line)
+{
+    if (context.diagnostics != nullptr) {
+        context.diagnostics->Report(kind, port, line);
+    } else {
+        renderer::Diagnostics().Report(kind, port, line);
+    }
+}
 
 bool PlanSplit(const OpenContext& context, PortCensus& census, SplitPlan& plan)
 {
     plan = SplitPlan{};
-    if (!TemporaryFolder(plan.folder, renderer::kPathUnits)) return false;
+    if (!UsableTemporaryFolder(context, plan.folder)) return false;
     if (!BuildPortLists(context.events, context.eventCount, context.mode, census, plan.created)) return false;
     SettleSingleModeOffset(context, census);
     ApplySilenceOffsets(census, context.settings->skipSilence);
@@ -87,8 +130,12 @@ bool WritePortFile(const OpenContext& context, const PortCensus& census, const S
     name[0] = 0;
     const PortSlot& port = census.slots[slot];
     if (port.events == nullptr || port.count == 0) return false;
-    return WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name,
-                             platform::PerfCounter, lock);
+    std::uint32_t errorCode = 0;
+    if (WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name,
+                          platform::PerfCounter, lock, &errorCode))
+        return true;
+    ReportUnwrittenPort(context, plan, slot, errorCode);
+    return false;
 }
 
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
@@ -123,7 +170,7 @@ mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
     FreeSplitPlan(census, plan);
     const bool skips = context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote;
     return AssembleDecoders(portDecoders, census.usedPortCount, context.duration,
-                            skips ? census.firstNoteMs : 0);
+                            skips ? census.firstNoteMs : 0, context.diagnostics);
 }
 
 }  // namespace velmidi::split

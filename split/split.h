@@ -53,7 +53,9 @@ inline std::uint64_t SongDuration(std::int32_t endTimeMs)
 // Reads the settings snapshot from store, loads and merges the file, takes the
 // port census and launches the renderers. Returns a decoder with one
 // reference whose Select(1) gives a SoundInfo, or null.
-mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig* store, mox::IMoxFile* file);
+// What goes wrong on the way is told through diagnostics (null: the platform's debug output).
+mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig* store, mox::IMoxFile* file,
+                                const renderer::Diagnostics* diagnostics = nullptr);
 
 // Everything Open knows once the song is merged and counted.
 struct OpenContext {
@@ -62,8 +64,12 @@ struct OpenContext {
     std::int32_t mode;                 // resolved: 0 split per port, 1 one renderer
     const sequence::SeqEvent* events;  // the merged list
     std::int32_t eventCount;
-    std::uint64_t duration;  // 100-ns units
+    std::uint64_t duration;                              // 100-ns units
+    const renderer::Diagnostics* diagnostics = nullptr;  // null: the platform's debug output
 };
+// One line to the host about this Open.
+void ReportOpen(const OpenContext& context, mox::DiagnosticKind kind, std::int32_t port,
+                const char16_t* line);
 
 // One renderer on the song's own file; holds one reference on file. Null on failure.
 mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file);
@@ -113,9 +119,11 @@ bool WritePortFile(const OpenContext& context, const PortCensus& census, const S
 // number in each name tried (tests pass their own). lock, when given,
 // receives the file's kept lock (WriteNewLockedFile).
 using CounterSource = std::uint64_t (*)();
+// errorCode, when given, receives the system's code of a failed write (0 otherwise).
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
                        std::int32_t count, bool writePortChanges, char16_t* name,
-                       CounterSource counter = platform::PerfCounter, platform::Handle* lock = nullptr);
+                       CounterSource counter = platform::PerfCounter, platform::Handle* lock = nullptr,
+                       std::uint32_t* errorCode = nullptr);
 // True for a file name (no folder) of exactly the temporary files' pattern.
 bool IsTempFileName(const char16_t* name);
 // Deletes the temporary files in folder that a host which died has left:
@@ -128,7 +136,8 @@ mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census);
 // there is none, or when their formats disagree (all released then).
 mox::IMoxDecoder* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
                                    std::int32_t usedPortCount, std::uint64_t duration,
-                                   std::uint32_t startOffsetMs);
+                                   std::uint32_t startOffsetMs,
+                                   const renderer::Diagnostics* diagnostics = nullptr);
 
 // ---- the per-port SMF writer -----------------------------------------------------------
 // A growable byte buffer; length is the largest position reached so far.

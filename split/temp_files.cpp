@@ -38,8 +38,9 @@ bool FormatTempFileName(char16_t* name, std::uint32_t units, const char16_t* fol
 
 bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* const* events,
                        std::int32_t count, bool writePortChanges, char16_t* name, CounterSource counter,
-                       platform::Handle* lock)
+                       platform::Handle* lock, std::uint32_t* errorCode)
 {
+    if (errorCode != nullptr) *errorCode = 0;
     // A name that already exists belongs to someone else: it is neither
     // played nor deleted, and the counter read anew gives the next name.
     platform::NewFileResult result = platform::NewFileResult::Exists;
@@ -49,6 +50,8 @@ bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* con
         if (!FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot)) break;
         result = WritePortSmf(name, events, writePortChanges, count, lock);
     }
+    if (result == platform::NewFileResult::Failed && errorCode != nullptr)
+        *errorCode = platform::LastErrorCode();
     if (result == platform::NewFileResult::Written) return true;
     name[0] = 0;
     return false;

@@ -55,18 +55,29 @@ NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t s
     int fd = open(file, O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
     int error = errno;
     std::free(file);
-    if (fd < 0) return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+    if (fd < 0) {
+        errno = error;  // kept for LastErrorCode
+        return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
+    }
     bool written = WriteWhole(fd, data, sizeBytes);
+    error = errno;
+    // A full disk may only show when the file is closed.
     bool closed = close(fd) == 0;
-    return written && closed ? NewFileResult::Written : NewFileResult::Failed;
+    if (written && !closed) error = errno;
+    if (written && closed) return NewFileResult::Written;
+    errno = error;
+    return NewFileResult::Failed;
 }
 
 bool DeleteFile(const char16_t* path)
 {
     char* file = posix::WideToUtf8Alloc(path);
     if (file == nullptr) return false;
+    // A failure being reported (a full disk) keeps its code past the clean-up.
+    const int error = errno;
     bool deleted = unlink(file) == 0;
     std::free(file);
+    if (deleted) errno = error;
     return deleted;
 }
 

@@ -4,6 +4,7 @@
 #include <sys/types.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
 
 #include "platform/posix/object.h"
@@ -49,10 +50,12 @@ bool SpawnHidden(const char16_t* program, const char16_t*, const char16_t* const
     pid_t pid = 0;
     bool started = process != nullptr && path != nullptr && args != nullptr &&
                    posix::SpawnUtf8(path, args, false, &pid, &process->fd);
+    const int error = started ? 0 : process == nullptr || path == nullptr || args == nullptr ? ENOMEM : errno;
     std::free(path);
     if (args != nullptr) FreeArgv(args, argc);
     if (!started) {
         delete process;
+        errno = error;  // for LastErrorCode
         return false;
     }
     process->pid = pid;

@@ -19,14 +19,18 @@ extern char** environ;
 namespace velmidi::platform::posix {
 namespace {
 
-// The child starts as a fresh program would, whatever the host blocked or ignored.
+// The child starts as a fresh program would, whatever the host blocked or
+// ignored, and in a process group of its own: a Ctrl-C at the terminal goes to
+// the host, which stops its children itself once it has cleaned up.
 bool DefaultSignals(posix_spawnattr_t* attr)
 {
     sigset_t none, all;
     sigemptyset(&none);
     sigfillset(&all);
     return posix_spawnattr_setsigmask(attr, &none) == 0 && posix_spawnattr_setsigdefault(attr, &all) == 0 &&
-           posix_spawnattr_setflags(attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF) == 0;
+           posix_spawnattr_setpgroup(attr, 0) == 0 &&
+           posix_spawnattr_setflags(
+               attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
 }
 
 bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd)
@@ -56,11 +60,14 @@ bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdout
         posix_spawnattr_destroy(&attr);
         return false;
     }
-    const bool started = DefaultSignals(&attr) && FileActions(&actions, quiet, stdoutFd) &&
-                         posix_spawn(pid, program, &actions, &attr, argv, environ) == 0;
+    int failure = EINVAL;
+    const bool prepared = DefaultSignals(&attr) && FileActions(&actions, quiet, stdoutFd);
+    if (prepared) failure = posix_spawn(pid, program, &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
-    return started;
+    // posix_spawn reports its failure as its result; LastErrorCode reads errno.
+    if (failure != 0) errno = failure;
+    return failure == 0;
 }
 
 int PidfdOpen(pid_t pid)
@@ -79,17 +86,20 @@ bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, i
 {
     pid_t child = 0;
     if (!SpawnProgram(program, argv, quiet, -1, &child)) return false;
+    // From here a failure is the pidfd's: EMFILE when descriptors run out.
     // Unless the host ignores SIGCHLD the child is unreaped, so its pid
     // cannot have been reused yet.
     int fd = PidfdOpen(child);
     if (fd < 0) {
+        const int error = errno;
         // ESRCH: already gone and reaped (a host ignoring SIGCHLD), and its
         // pid may belong to another process by now, so nothing is killed.
-        if (errno != ESRCH) {
+        if (error != ESRCH) {
             kill(child, SIGKILL);
             while (waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
             }
         }
+        errno = error;
         return false;
     }
     *pid = child;

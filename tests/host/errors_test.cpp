@@ -29,7 +29,7 @@ TEST(HostErrors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
         {"renderer not a program", "render song.mid -o out.wav --set TimidiCPPath=text.mid", 6,
          "not a program"},
         {"renderer fails", "render song.mid -o out.wav --set TimidiCPPath=/bin/false", 7,
-         "could not open song.mid: the renderer /bin/false did not start or did not answer"},
+         "could not open song.mid: the renderer /bin/false (process "},
         {"output folder missing", "render song.mid -o nowhere/out.wav", 8,
          "output folder nowhere does not exist"},
         {"output folder is a file", "render song.mid song.mid -d text.mid/out", 8,

@@ -39,6 +39,9 @@
 //                    the mapping cannot be cut (POSIX only)
 //   unsealed         publishes an ordinary file, "<song>.plain", as its
 //                    mapping (POSIX only)
+//   port_crash-<p>   as pattern, but the renderer of a split song's port p
+//                    (its file's name ends in the slot, "0p.mid") dies as crash-2
+//   rate-<hz>        as pattern, but claims to deliver hz frames a second
 //
 // The rendererOwn bytes of the shared block count block answers (0-3) and
 // restarts (4-7), which the plug-in never reads but the tests do. Like a real
@@ -94,6 +97,7 @@ struct Renderer {
     bool requestTaken = false;   // a request already taken off its event
     std::string song;            // the file named on the command line
     std::FILE* plain = nullptr;  // unsealed: the ordinary file it publishes
+    std::uint32_t claimedRate = 0;  // answered instead of the asked rate; 0 = as asked
 };
 
 template <typename T>
@@ -248,7 +252,7 @@ bool MakeObjects(Renderer& r, const std::u16string& linkName)
 void AnswerFormat(Renderer& r)
 {
     const std::uint32_t rate = Read(r.block->sampleRate);
-    Write(r.block->sampleRate, rate == 48000u ? 48000u : 44100u);
+    Write(r.block->sampleRate, r.claimedRate != 0 ? r.claimedRate : rate == 48000u ? 48000u : 44100u);
     std::uint32_t flags = Is(r, "pattern") && r.fault.parameter == 24 ? 4u : 2u;
     if (Is(r, "bad_format")) flags = 1;
     Write(r.block->formatFlags, flags);
@@ -384,6 +388,19 @@ int main(int argc, char** argv)
     if (r.fault.name == "silence_spin") {
         r.fault.name = "silence";
         r.spin = true;
+    }
+    if (r.fault.name == "rate") {
+        r.fault.name = "pattern";
+        r.claimedRate = r.fault.parameter;
+        r.fault.parameter = 0;
+    }
+    if (r.fault.name == "port_crash") {
+        // The split path names each port's file after its slot: "...0p.mid".
+        const std::string song = argv[argc - 4];
+        const std::string tail = "0" + std::to_string(r.fault.parameter) + ".mid";
+        const bool mine =
+            song.size() >= tail.size() && song.compare(song.size() - tail.size(), tail.size(), tail) == 0;
+        r.fault = mine ? Fault{"crash", 2} : Fault{"pattern", 0};
     }
     r.parent =
         platform::OpenProcessForWait(static_cast<std::uint32_t>(std::strtoul(argv[argc - 2], nullptr, 10)));

@@ -1,0 +1,64 @@
+// The plug-in's reports: one line per event to the host's sink, or to the
+// platform's debug output when the host offered none.
+#include "renderer/link_internal.h"
+
+namespace velmidi::renderer {
+
+namespace {
+
+constexpr char16_t kOwnName[] = u"velmidi.mox: ";
+
+}  // namespace
+
+Diagnostics::Diagnostics(mox::IVelmidiDiagnostics* sink) : sink_(sink)
+{
+    if (sink_ != nullptr) sink_->AddRef();
+}
+
+Diagnostics::Diagnostics(const Diagnostics& other) : Diagnostics(other.sink_) {}
+
+Diagnostics& Diagnostics::operator=(const Diagnostics& other)
+{
+    // AddRef first: other may hold the only other reference to the same sink.
+    if (other.sink_ != nullptr) other.sink_->AddRef();
+    if (sink_ != nullptr) sink_->Release();
+    sink_ = other.sink_;
+    return *this;
+}
+
+Diagnostics::~Diagnostics()
+{
+    if (sink_ != nullptr) sink_->Release();
+}
+
+void Diagnostics::Report(mox::DiagnosticKind kind, std::int32_t port, const char16_t* line) const
+{
+    if (sink_ != nullptr) {
+        sink_->Report(kind, port, line);
+        return;
+    }
+    char16_t text[kReportUnits + 16];
+    NewText(text, kReportUnits + 16).Append(kOwnName).Append(line);
+    platform::WriteDebugLine(text);
+}
+
+common::Text16Builder NewReportText(char16_t* line)
+{
+    return NewText(line, kReportUnits);
+}
+
+void RendererLink::ReportFailure(const char16_t* what) const
+{
+    char16_t line[kReportUnits];
+    common::Text16Builder text = NewText(line, kReportUnits);
+    if (port >= 0) text.Append(u"port ").AppendDecimal(port).Append(u": ");
+    text.Append(u"the renderer ").Append(rendererPath);
+    if (processInfo.processId != 0)
+        text.Append(u" (process ")
+            .AppendDecimal(static_cast<std::int64_t>(processInfo.processId))
+            .Append(u")");
+    text.Append(u" ").Append(what);
+    diagnostics.Report(mox::DiagnosticKind::RendererLost, port, line);
+}
+
+}  // namespace velmidi::renderer

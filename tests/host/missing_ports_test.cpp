@@ -1,0 +1,169 @@
+// velmidi render on a split song whose ports do not all play: a port whose
+// renderer dies mid-song, cannot start, or whose file cannot be written is
+// named, the run exits 7 and writes nothing, and --allow-missing-ports turns
+// that into a warning.
+#include <gtest/gtest.h>
+
+#include "host_runner.h"
+#include "support/program_link.h"
+
+namespace velmidi::testing {
+namespace {
+
+// A renderer of the faulty kind under its fault's name, set for one run.
+std::string FaultyRenderer(const HostSandbox& box, const std::string& fault)
+{
+    const auto link = LinkProgram(VELMIDI_FAULTY_RENDERER, box.Path(fault + ".exe"));
+    return "--set TimidiCPPath=" + Quote(link);
+}
+
+// Three ports, no reset: the split path writes three files.
+Bytes ThreePortSong()
+{
+    SmfBuilder smf(1, 480);
+    for (std::uint8_t port = 0; port < 3; ++port)
+        smf.Track({Delta(0), Port(port), Delta(0), NoteOn(port, 60, 100), Delta(960), NoteOff(port, 60),
+                   Delta(0), EndOfTrack()});
+    return smf.Build();
+}
+
+void ExpectNothingWritten(const HostSandbox& box)
+{
+    EXPECT_FALSE(std::filesystem::exists(box.Path("out.wav")));
+    EXPECT_TRUE(box.Leftovers(box.Dir()).empty());
+}
+
+TEST(HostMissingPorts, RendererDyingMidSongFailsTheRunNamingItsPort)
+{
+    HostSandbox box;
+    box.WriteSong("three.mid", ThreePortSong());
+    const std::string renderer = FaultyRenderer(box, "port_crash-1");
+    const RunResult run = box.Run("render three.mid -o out.wav --set MultiportMode=0 " + renderer);
+    EXPECT_EQ(run.exitCode, 7) << run.out << run.err;
+    EXPECT_NE(run.err.find("1 of 3 ports failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("port 1: the renderer"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ended at song time"), std::string::npos) << run.err;
+    EXPECT_EQ(run.err.find("port 0:"), std::string::npos) << run.err;
+    EXPECT_EQ(run.out, "");
+    ExpectNothingWritten(box);
+
+    const RunResult allowed =
+        box.Run("render three.mid -o out.wav --set MultiportMode=0 --allow-missing-ports " + renderer);
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+    EXPECT_NE(allowed.out.find("split into 3 ports, 2 played"), std::string::npos) << allowed.out;
+    EXPECT_NE(allowed.err.find("warning: three.mid: 1 of 3 ports failed"), std::string::npos) << allowed.err;
+    EXPECT_NE(allowed.err.find("port 1: the renderer"), std::string::npos) << allowed.err;
+    EXPECT_TRUE(ReadWav(box.Path("out.wav")).ok);
+}
+
+TEST(HostMissingPorts, EveryPortPlayedIsSaid)
+{
+    HostSandbox box;
+    box.WriteSong("three.mid", ThreePortSong());
+    const RunResult run = box.Run("render three.mid -o out.wav --set MultiportMode=0");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("split into 3 ports, all played"), std::string::npos) << run.out;
+}
+
+// A tmpfs of one page, filled up, where root may mount one; else a folder
+// made read-only (which root would write into all the same).
+class UnwritableFolder {
+public:
+    explicit UnwritableFolder(const HostSandbox& box) : path_(box.Path("full"))
+    {
+        std::filesystem::create_directories(path_);
+        const RunResult mount = box.RunProgram(
+            "/bin/sh", "-c " + Quote("mount -t tmpfs -o size=4k tmpfs " + Quote(path_) + " 2>/dev/null"));
+        mounted_ = mount.exitCode == 0;
+        if (mounted_) {
+            box.RunProgram("/bin/sh", "-c " + Quote("dd if=/dev/zero of=" + Quote(path_ / "fill") +
+                                                    " bs=1k count=64 2>/dev/null; true"));
+        } else {
+            std::filesystem::permissions(
+                path_, std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        }
+        box_ = &box;
+    }
+    ~UnwritableFolder()
+    {
+        if (mounted_) box_->RunProgram("/bin/sh", "-c " + Quote("umount " + Quote(path_)));
+        std::error_code ignored;
+        std::filesystem::permissions(path_, std::filesystem::perms::owner_all, ignored);
+    }
+    const std::filesystem::path& Path() const { return path_; }
+    bool Full() const { return mounted_; }
+
+private:
+    std::filesystem::path path_;
+    const HostSandbox* box_ = nullptr;
+    bool mounted_ = false;
+};
+
+TEST(HostMissingPorts, PortFilesThatCannotBeWrittenAreNamed)
+{
+    HostSandbox box;
+    box.WriteSong("three.mid", ThreePortSong());
+    UnwritableFolder folder(box);
+    const RunResult run =
+        box.RunProgram("/usr/bin/env", "TMPDIR=" + Quote(folder.Path()) + " " + Quote(VELMIDI_HOST_PROGRAM) +
+                                           " render three.mid -o out.wav --set MultiportMode=0");
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    for (const char* port : {"port 0:", "port 1:", "port 2:"}) {
+        SCOPED_TRACE(port);
+        EXPECT_NE(run.err.find(std::string(port) + " its temporary file cannot be written in " +
+                               folder.Path().string()),
+                  std::string::npos)
+            << run.err;
+    }
+    EXPECT_NE(run.err.find(folder.Full() ? "No space left on device" : "ermission denied"), std::string::npos)
+        << run.err;
+    EXPECT_EQ(run.err.find("TimidiCPPath"), std::string::npos) << run.err;
+    ExpectNothingWritten(box);
+}
+
+// The process limit binds only a user other than root, so a root run
+// renders as nobody, in a sandbox open to it.
+std::string LimitedRun(const HostSandbox& box, int processes, const std::string& args)
+{
+    const bool root = box.RunProgram("/bin/sh", "-c " + Quote("test \"$(id -u)\" = 0")).exitCode == 0;
+    std::string command = "ulimit -u " + std::to_string(processes) + " && ASAN_OPTIONS=detect_leaks=0 exec ";
+    if (root) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
+    return "-c " + Quote(command + Quote(VELMIDI_HOST_PROGRAM) + " " + args);
+}
+
+TEST(HostMissingPorts, PortWhoseRendererCannotStartIsNamed)
+{
+    HostSandbox box;
+    box.WriteSong("three.mid", ThreePortSong());
+    std::filesystem::permissions(box.Dir(), std::filesystem::perms::all);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(box.Dir()))
+        if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    // The first limit at which some port's renderer starts: the ones after it cannot.
+    const std::string args = "render three.mid -o out.wav --set MultiportMode=0";
+    RunResult run;
+    int limit = 1;
+    for (; limit <= 12; ++limit) {
+        run = box.RunProgram("/bin/bash", LimitedRun(box, limit, args));
+        // Below some limit velmidi cannot start its own threads; then the
+        // renderers start one by one until every port has one.
+        if (run.exitCode == 0 || (run.err.find("cannot be started") != std::string::npos &&
+                                  run.err.find("port 0: the renderer") == std::string::npos))
+            break;
+    }
+    ASSERT_LE(limit, 12) << run.err;
+    ASSERT_NE(run.err.find("cannot be started"), std::string::npos) << "limit " << limit << ": " << run.err;
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_NE(run.err.find("port 2: the renderer"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("Resource temporarily unavailable"), std::string::npos) << run.err;
+    ExpectNothingWritten(box);
+
+    const RunResult allowed =
+        box.RunProgram("/bin/bash", LimitedRun(box, limit, args + " --allow-missing-ports"));
+    EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
+    EXPECT_NE(allowed.err.find("warning: three.mid:"), std::string::npos) << allowed.err;
+    EXPECT_NE(allowed.err.find("cannot be started"), std::string::npos) << allowed.err;
+    EXPECT_TRUE(ReadWav(box.Path("out.wav")).ok);
+}
+
+}  // namespace
+}  // namespace velmidi::testing
