@@ -22,6 +22,8 @@ namespace velmidi::host {
 namespace {
 
 constexpr std::uint32_t kChunkFrames = 2048;
+constexpr std::uint32_t kLowestRate = 8000;     // Hz
+constexpr std::uint32_t kHighestRate = 384000;  // Hz
 
 // The decoder's single reference, released on every way out.
 struct DecoderRef {
@@ -144,9 +146,12 @@ const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesyste
     if (decoder->Select(1, &info, nullptr, 0) == 0 || info == nullptr)
         throw HostError(ExitCode::RendererFailed, song.string() + ": the decoder offers no song to play.");
     const bool known = info->bitsPerSample == 16 || info->bitsPerSample == 24 || info->bitsPerSample == -64;
-    if (!known || info->channels == 0 || info->channels > 8 || info->sampleRate == 0)
+    // No renderer plays below telephone quality or above the fastest studio
+    // rate: a rate outside that is a renderer's fault, not a disk's.
+    const bool plausibleRate = info->sampleRate >= kLowestRate && info->sampleRate <= kHighestRate;
+    if (!known || info->channels == 0 || info->channels > 8 || !plausibleRate)
         throw HostError(ExitCode::RendererFailed,
-                        song.string() + ": the renderer answered a format velmidi cannot write (" +
+                        song.string() + ": the renderer answered an unusable format (" +
                             std::to_string(info->sampleRate) + " Hz, " + std::to_string(info->bitsPerSample) +
                             " bits, " + std::to_string(info->channels) + " channels).");
     return *info;
