@@ -104,6 +104,11 @@ void PrintInspection(Session& session, const std::filesystem::path& song, bool j
         PrintJson(song, facts, renderer);
     else
         PrintText(song, facts, renderer);
+    // The same verdict as render's, so a script can sort songs out before rendering.
+    if (facts.census.usedPortCount == 0) {
+        std::fflush(stdout);
+        throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
+    }
 }
 
 }  // namespace velmidi::host

@@ -3,6 +3,13 @@
 
 namespace velmidi::host {
 
+std::string NothingToPlayMessage(const std::filesystem::path& song)
+{
+    return song.string() +
+           " holds no events to play: after the merge nothing of it sounds (no notes, or only meta and "
+           "system messages; see 'velmidi inspect').";
+}
+
 const char* ExitCodeHelp()
 {
     return "Exit status:\n"
@@ -17,6 +24,7 @@ const char* ExitCodeHelp()
            "  8    the WAV file cannot be written (folder missing or read-only, disk full)\n"
            "  9    the settings file is damaged or cannot be written\n"
            "  10   a batch finished, but some songs failed (each is named above the total)\n"
+           "  11   the song holds no events to play (render and inspect)\n"
            "  130  interrupted (Ctrl-C, SIGINT); no half-written file or renderer is left\n"
            "  143  terminated (SIGTERM); no half-written file or renderer is left\n";
 }

@@ -2,6 +2,7 @@
 // The exit status of every velmidi command: one code per kind of failure, so
 // scripts can tell a bad song from a missing renderer. Listed in --help.
 
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -19,6 +20,7 @@ enum class ExitCode : int {
     OutputFailed = 8,      // the WAV file cannot be written
     SettingsFailed = 9,    // the settings file is damaged or cannot be written
     SomeSongsFailed = 10,  // a batch finished, but not every song was written
+    NothingToPlay = 11,    // the song holds no event that would sound
     Interrupted = 130,     // stopped by Ctrl-C (SIGINT); nothing was left behind
     Terminated = 143,      // stopped by SIGTERM; nothing was left behind
 };
@@ -37,6 +39,9 @@ public:
 private:
     ExitCode code_;
 };
+
+// "SONG holds no events to play: ..." for render and inspect alike.
+std::string NothingToPlayMessage(const std::filesystem::path& song);
 
 // The --help text that lists the codes above.
 const char* ExitCodeHelp();

@@ -98,7 +98,7 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
                                          : reports.Joined()) +
                 "; try --set MultiportMode=1 (one renderer for all ports).");
     if (facts.census.usedPortCount == 0)
-        throw HostError(ExitCode::RendererFailed, song.string() + " holds no events to play.");
+        throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     // The one renderer of the song failed: another renderer may do better. A
     // port or folder problem says what to do itself.
     const bool rendererAlone = reports.LostPorts().empty() && !reports.Has(mox::DiagnosticKind::OpenFailed);
