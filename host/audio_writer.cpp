@@ -106,6 +106,8 @@ AudioWriter::AudioWriter(OutputTarget target) : target_(std::move(target))
     if (!std::filesystem::is_directory(folder, error))
         throw HostError(ExitCode::OutputFailed, "the output folder " + folder.string() +
                                                     " does not exist; create it first or choose another.");
+    // What a killed run left under this target's temporary names goes first.
+    RemoveDeadWritersFiles(target_.file);
     std::random_device random;
     for (int attempt = 0; attempt < 8 && temporary_.empty(); ++attempt) {
         auto candidate = folder / HiddenTemporaryName(target_.file, random());

@@ -95,6 +95,7 @@ void WriteIniFileAtomically(const std::filesystem::path& path, const IniFile& fi
 {
     std::error_code error;
     std::filesystem::create_directories(path.parent_path(), error);
+    RemoveDeadWritersFiles(path);
     std::random_device random;
     const auto temporary = path.parent_path() / HiddenTemporaryName(path, random());
     {
