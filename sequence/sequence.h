@@ -149,7 +149,7 @@ public:
 
     std::int32_t tempoCapacity = 0;
     std::int32_t tempoCount = 0;
-    TempoPoint* tempoPoints = nullptr;                          // owned, strictly increasing tick
+    TempoPoint* tempoPoints = nullptr;                          // owned; ticks strictly rise outside Load
     std::int32_t tempoCursor = 0;
     std::uint32_t lastLookupTick = 0;
     double timeScale = 0.0;                                     // 1 / (division x 1000)

@@ -112,6 +112,7 @@ bool SmfSequence::Load(const std::uint8_t* bytes, std::uint32_t size)
         outOfMemory = outOfMemory || scan.outOfMemory;
         search = start + clipped;  // behind the chunk as clipped, not as cut by the scan
     }
+    detail::SortTempoPoints(*this);
     // The merge's list holds counted + 1 events; 32-bit counts bound it.
     if (outOfMemory || counted >= INT32_MAX || !detail::ReserveTempoPoint(*this)) {
         std::free(cursors);

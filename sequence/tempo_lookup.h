@@ -11,6 +11,19 @@ inline constexpr std::uint32_t kSentinelTick = 0xFFFFFFFFu;
 
 // Room for one more point; false when the array cannot grow (nothing changes).
 bool ReserveTempoPoint(SmfSequence& seq);
+// The pre-scan's way in: each tempo change goes behind the points already
+// there, in the order the tracks are read (room reserved first), and one
+// sort after the last track puts them in place. Found one by one, the places
+// of n points cost n x n when later tracks keep putting theirs in front.
+inline void AppendTempoPoint(SmfSequence& seq, std::uint32_t tempo, std::uint32_t tick)
+{
+    seq.tempoPoints[seq.tempoCount] = TempoPoint{tempo, tick, 0.0};
+    ++seq.tempoCount;
+}
+// Strictly increasing ticks again, with the points AddTempoPoint would have
+// made from the same changes in the same order: one point per tick, holding
+// the tempo met last on it.
+void SortTempoPoints(SmfSequence& seq);
 
 // Milliseconds at tick as a 64-bit count: the whole value, before the 32-bit
 // cut. Moves the cursor forward only, so ticks that never decrease walk the map

@@ -43,7 +43,7 @@ Step Scanner::Meta(std::uint32_t at, std::uint64_t* end)
                 result.outOfMemory = true;
                 return Step::Stop;
             }
-            seq.AddTempoPoint(tempo, tick);
+            AppendTempoPoint(seq, tempo, tick);
             return Step::Next;
         }
         case kMetaPort:

@@ -1,6 +1,7 @@
 // The tempo map: point insertion, the elapsed sums, the sentinel and the
 // tick-to-millisecond lookup with its cursor.
 
+#include <random>
 #include <utility>
 #include <vector>
 
@@ -73,6 +74,56 @@ TEST(TempoMap, AddTempoPointKeepsTicksStrictlyIncreasing)
     seq.ResetFile();
     EXPECT_EQ(seq.tempoCount, 1);
     EXPECT_EQ(seq.tempoCapacity, 256);
+}
+
+// Tempo changes spread over many tracks, met out of order and several on one
+// tick: the loaded map holds exactly the points that AddTempoPoint gives for
+// the same changes in the order the tracks hold them.
+TEST(TempoMap, LoadBuildsTheMapThatInsertingEachChangeInTrackOrderGives)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t seed;
+        int tracks;
+        int changesPerTrack;
+        std::uint32_t mostDelta;  // small: many changes share a tick
+    };
+    const Case cases[] = {
+        {"one track in order", 1, 1, 40, 3},
+        {"later tracks in front of the first", 2, 12, 30, 2},
+        {"many on the same ticks", 3, 30, 20, 0},
+        {"past the first array's size", 4, 40, 40, 4},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::mt19937 random(c.seed);
+        SmfBuilder builder(1, 96);
+        std::vector<std::pair<std::uint32_t, std::uint32_t>> changes;  // tempo, tick, in track order
+        for (int t = 0; t < c.tracks; ++t) {
+            Bytes track;
+            std::uint32_t tick = 0;
+            for (int i = 0; i < c.changesPerTrack; ++i) {
+                const std::uint32_t delta = random() % (c.mostDelta + 1) + (i == 0 ? random() % 50 : 0);
+                const std::uint32_t tempo = 100000 + random() % 900000;
+                tick += delta;
+                changes.push_back({tempo, tick});
+                for (const Bytes& piece : {Delta(delta), Tempo(tempo)})
+                    track.insert(track.end(), piece.begin(), piece.end());
+            }
+            builder.Track(track);
+        }
+        const Bytes smf = builder.Build();
+        SmfSequence loaded;
+        ASSERT_TRUE(loaded.Load(smf.data(), static_cast<std::uint32_t>(smf.size())));
+        SmfSequence reference;
+        for (auto [tempo, tick] : changes) reference.AddTempoPoint(tempo, tick);
+        ASSERT_EQ(loaded.tempoCount, reference.tempoCount + 1);  // and the sentinel
+        for (std::int32_t k = 0; k < reference.tempoCount; ++k) {
+            ASSERT_EQ(loaded.tempoPoints[k].tick, reference.tempoPoints[k].tick) << k;
+            ASSERT_EQ(loaded.tempoPoints[k].tempo, reference.tempoPoints[k].tempo) << k;
+        }
+        EXPECT_EQ(loaded.tempoPoints[loaded.tempoCount - 1].tick, 0xFFFFFFFFu);
+    }
 }
 
 }  // namespace
