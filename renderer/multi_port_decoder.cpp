@@ -90,6 +90,14 @@ std::uint32_t VelmidiMultiPortDecoder::Select(std::uint32_t songIndex, const mox
 std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames) noexcept
 {
     if (buffer == nullptr) return 0;
+    if (!portBitsRead) {
+        // A port's format is settled when it is launched, so one look serves
+        // the whole stream.
+        for (int k = 0; k < 8; ++k)
+            portBits[k] =
+                subDecoders[k] != nullptr ? static_cast<std::uint8_t>(SampleBits(subDecoders[k])) : 0;
+        portBitsRead = true;
+    }
     auto* out = static_cast<double*>(buffer);
     std::memset(out, 0, std::size_t{frames} * 2 * sizeof(double));
     // A request beyond the scratch area is served in pieces; a piece that no
@@ -98,10 +106,10 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
     while (done < frames) {
         const std::uint32_t piece = std::min(frames - done, kMixMaxFrames);
         std::uint32_t most = 0;
-        for (mox::IMoxDecoder* sub : subDecoders) {
-            if (sub == nullptr) continue;
-            const int bits = SampleBits(sub);
-            if (bits == 0) continue;
+        for (int k = 0; k < 8; ++k) {
+            mox::IMoxDecoder* sub = subDecoders[k];
+            const int bits = portBits[k];
+            if (sub == nullptr || bits == 0) continue;
             // Never read past what was asked for, whatever a decoder answers.
             const std::uint32_t got = std::min(sub->Render(mixScratch, piece), piece);
             if (bits == 16) {

@@ -125,7 +125,7 @@ struct RendererLink {
     std::uint32_t Start(const RenderSettings& settings, const char16_t* songFile);
     std::uint32_t Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
                           const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info);
-    void Shutdown();                          // from any state to closed
+    void Shutdown();  // from any state to closed
     // Waits for an answer: 1 answer ready, 0 renderer ended (or terminated
     // from the prompt), other values a failed wait. Never the timeout.
     std::uint32_t WaitRenderer();
@@ -190,6 +190,8 @@ public:
     mox::IMoxDecoder* subDecoders[8] = {};  // slot k = port k; one reference each
     // Room for kMixMaxFrames frames of 24-bit stereo, the widest a renderer sends.
     alignas(16) std::uint8_t mixScratch[kMixMaxFrames * 2 * 3];
+    std::uint8_t portBits[8] = {};  // slot k's sample width, 16 or 24; 0 = not mixed
+    bool portBitsRead = false;      // portBits taken from the ports, at the first Render
     std::uint32_t startOffsetMs = 0;
     // Frames handed out since the ports last started, counted as the ports
     // count them; the stream position adds the skipped lead-in.
