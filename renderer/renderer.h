@@ -20,7 +20,7 @@ inline constexpr std::uint32_t kNameSlotBytes = 256;
 inline constexpr std::uint32_t kFormatFlagsAsked = 3;
 inline constexpr std::uint32_t kFormat16Bit = 2;
 inline constexpr std::uint32_t kFormat24Bit = 4;
-inline constexpr std::uint32_t kMixMaxFrames = 2048;  // most frames one multi-port Render mixes
+inline constexpr std::uint32_t kMixMaxFrames = 2048;  // frames per piece; the mix serves any count
 inline constexpr std::uint32_t kPromptStyle =
     platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbTaskModal | platform::kMbTopmost;
 inline constexpr char16_t kPromptCaption[] = u"velmidi.mox";

@@ -76,9 +76,9 @@ bool ReadFormat(const SharedBlock& block, mox::SoundInfo& info)
 {
     const std::uint32_t flags = ReadShared(block.formatFlags);
     info.sampleRate = ReadShared(block.sampleRate);
-    info.channels = 2;
+    info.channels = 2;  // the protocol carries stereo only
     info.bitsPerSample = (flags & kFormat16Bit) != 0 ? 16 : (flags & kFormat24Bit) != 0 ? 24 : 0;
-    return info.sampleRate != 0 && info.channels != 0 && info.bitsPerSample != 0;
+    return info.sampleRate != 0 && info.bitsPerSample != 0;
 }
 
 // The format exchange: the rate asked for and both widths offered; the

@@ -121,7 +121,6 @@ struct TrackCursor {
     std::uint32_t pos;             // merge read position
     std::uint32_t tick;            // merge: ticks up to the event at pos
     std::int32_t pending;          // merge: the delta at pos was already added
-    std::int32_t next;             // merge: next live track
     std::uint8_t runningStatus;    // merge: 0 = none
     std::uint8_t port;             // merge: last port meta event, FF = none yet
 };
@@ -135,8 +134,10 @@ public:
     SmfSequence& operator=(const SmfSequence&) = delete;
 
     // Finds the SMF (bare, RIFF or behind 128 bytes), checks the header and
-    // pre-scans the tracks. False leaves the sequence unchanged. The buffer
-    // must stay valid until MergeTracks has returned.
+    // pre-scans the tracks. False from the container or header checks leaves
+    // the sequence unchanged; a failure after them (no memory, too many
+    // events) leaves it without a file, as ResetFile does. The buffer must
+    // stay valid until MergeTracks has returned.
     bool Load(const std::uint8_t* bytes, std::uint32_t size);
     void AddTempoPoint(std::uint32_t tempo, std::uint32_t tick);
     void FinishTempoMap();

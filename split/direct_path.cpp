@@ -11,8 +11,9 @@ mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& censu
     if (context.diagnostics != nullptr) decoder->link.diagnostics = *context.diagnostics;
     const char* name = nullptr;
     char16_t path[renderer::kPathUnits] = {};
-    // A name that cannot be converted whole is as good as none: the renderer
-    // would be handed some other path.
+    // A name too long for the path buffer converts to nothing and is as good
+    // as none: the renderer would be handed some other path. (Characters the
+    // conversion cannot map are replaced, on both systems, not refused.)
     if (file->GetRealFileName(&name) == 0 || name == nullptr ||
         platform::AnsiToWide(name, path, static_cast<int>(renderer::kPathUnits)) == 0) {
         delete decoder;

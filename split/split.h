@@ -40,7 +40,9 @@ inline int PortIndex(std::uint8_t port)
 {
     return port < kPortCount ? port : 0;
 }
-// One pass over the merged list; mode 1 (one renderer) puts every event in slot 0.
+// One pass over the merged list. In mode 1 (one renderer) only the counts
+// move: slot 0 counts every event, the other slots none, and usedPortCount is
+// 1; each port keeps its used flag and its first note.
 PortCensus TakePortCensus(const sequence::SeqEvent* events, std::int32_t eventCount, std::int32_t mode);
 bool TakesDirectPath(const PortCensus& census, std::int32_t mode);
 // endTimeMs, read as unsigned, in 100-ns units.
@@ -130,7 +132,9 @@ bool IsTempFileName(const char16_t* name);
 // those of our exact name pattern whose lock nobody holds.
 void RemoveAbandonedTempFiles(const char16_t* folder);
 
-// Launches one renderer per file and gathers them. Null when none started.
+// Launches one renderer per file and gathers them. Null, with nothing left
+// behind, when none started, when their formats disagree, or when there is
+// no temporary folder or memory runs out.
 mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census);
 // Owns the launched decoders from here on, null slots allowed. Null when
 // there is none, or when their formats disagree (all released then).

@@ -90,15 +90,16 @@ ReferenceResult ReferenceMerge(SmfSequence& seq)
     ReferenceResult r;
     auto* list = static_cast<SeqEvent*>(std::calloc(seq.scannedEvents + 1, sizeof(SeqEvent)));
     TrackCursor* t = seq.tracks;
-    for (std::int32_t k = 0; k < seq.trackCount; ++k) t[k].next = k + 1 < seq.trackCount ? k + 1 : -1;
+    std::vector<std::int32_t> next(seq.trackCount);  // the live tracks, linked
+    for (std::int32_t k = 0; k < seq.trackCount; ++k) next[k] = k + 1 < seq.trackCount ? k + 1 : -1;
     std::int32_t head = 0, current = 0, time = 0, lastNoteOn = 0;
     std::uint32_t written = 0, timeTick = 0;
     while (ReferenceTurn(seq, t[current], list, written, time, timeTick, lastNoteOn, r)) {
         std::int32_t chosen = -1, previous = -1;
         std::uint32_t best = 0xFFFFFFFF;
-        for (std::int32_t k = head; k != -1; k = t[k].next) {
+        for (std::int32_t k = head; k != -1; k = next[k]) {
             if (t[k].pos >= t[k].length) {
-                (previous == -1 ? head : t[previous].next) = t[k].next;
+                (previous == -1 ? head : next[previous]) = next[k];
                 continue;
             }
             if (t[k].tick < best) best = t[k].tick, chosen = k;
