@@ -1,6 +1,8 @@
 // The prompt seam: what tests ask ShowMessageBox to answer, and what it was
-// asked. Prompt threads write while a test thread reads, so every access
-// holds a small spin lock (no lock here can throw or block on the system).
+// asked. Prompt threads write while a test thread reads, so every access to
+// the seam's state holds a small spin lock (no lock here can throw or block
+// on the system). Only whether the seam is on is read without it: that is
+// all a real prompt ever asks, so the module pays one load of a flag.
 
 #include <atomic>
 
@@ -11,6 +13,7 @@ namespace velmidi::platform {
 namespace {
 
 std::atomic_flag gLock = ATOMIC_FLAG_INIT;
+std::atomic<bool> gActive{false};  // gSeam.active, readable without the lock
 test::PromptSeam gSeam{false, 0, 0};
 test::PromptHistory gHistory{};
 
@@ -32,6 +35,7 @@ void SetPromptSeam(const PromptSeam& seam)
 {
     SeamLock lock;
     gSeam = seam;
+    gActive.store(seam.active, std::memory_order_release);
 }
 
 PromptHistory GetPromptHistory()
@@ -52,6 +56,7 @@ namespace seam {
 
 bool ActivePromptSeam(test::PromptSeam* out)
 {
+    if (!gActive.load(std::memory_order_acquire)) return false;
     SeamLock lock;
     if (!gSeam.active) return false;
     *out = gSeam;

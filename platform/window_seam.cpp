@@ -1,7 +1,11 @@
-// The window seam's state: the fake window list a test installed and what was
-// done to it. Shared by both backends; holds no system call.
+// The window seam's state: the fake window list a test installed, what was
+// done to it, and the handles its fake processes were opened as. Shared by
+// both backends; holds no system call. Every window call asks whether the
+// seam is on, so that flag is read without the mutex; the rest of the state
+// is only touched while the seam is on, under the mutex.
 #include "platform/window_seam.h"
 
+#include <atomic>
 #include <cstddef>
 #include <mutex>
 
@@ -13,8 +17,20 @@ namespace velmidi::platform {
 namespace {
 
 std::mutex gMutex;
+std::atomic<bool> gActive{false};  // gSeam.active, readable without the mutex
 test::WindowSeam gSeam{};
 test::WindowHistory gHistory{-1, 0, 0};
+
+// The handles fake processes were opened as, newest over oldest. An entry
+// outlives its handle's closing; a later handle with the same value takes
+// the entry over, and while the seam is on no other handle is asked about.
+struct FakeProcessEntry {
+    Handle handle;
+    std::uint32_t processId;
+};
+constexpr int kFakeProcessEntries = 64;
+FakeProcessEntry gFakeProcesses[kFakeProcessEntries] = {};
+int gNextFakeProcess = 0;
 
 // The fake window's index, or -1 when window is not one of them.
 int IndexOf(Window window)
@@ -33,6 +49,9 @@ void SetWindowSeam(const WindowSeam& seam)
     std::lock_guard lock(gMutex);
     gSeam = seam;
     if (gSeam.windows == nullptr || gSeam.count < 0) gSeam.count = 0;
+    for (FakeProcessEntry& entry : gFakeProcesses) entry = FakeProcessEntry{};
+    gNextFakeProcess = 0;
+    gActive.store(gSeam.active, std::memory_order_release);
 }
 
 WindowHistory GetWindowHistory()
@@ -53,8 +72,7 @@ namespace seam {
 
 bool WindowSeamActive()
 {
-    std::lock_guard lock(gMutex);
-    return gSeam.active;
+    return gActive.load(std::memory_order_acquire);
 }
 
 void EnumFakeWindows(WindowVisitor visitor, void* context)
@@ -119,6 +137,30 @@ void RecordActivation(Window window)
 {
     std::lock_guard lock(gMutex);
     gHistory.activated = IndexOf(window);
+}
+
+void RememberFakeProcess(Handle handle, std::uint32_t processId)
+{
+    if (handle == nullptr) return;
+    std::lock_guard lock(gMutex);
+    for (FakeProcessEntry& entry : gFakeProcesses) {
+        if (entry.handle == handle) {
+            entry.processId = processId;
+            return;
+        }
+    }
+    gFakeProcesses[gNextFakeProcess] = FakeProcessEntry{handle, processId};
+    gNextFakeProcess = (gNextFakeProcess + 1) % kFakeProcessEntries;
+}
+
+std::uint32_t FakeProcessOf(Handle handle)
+{
+    std::lock_guard lock(gMutex);
+    if (handle == nullptr) return 0;
+    for (const FakeProcessEntry& entry : gFakeProcesses) {
+        if (entry.handle == handle) return entry.processId;
+    }
+    return 0;
 }
 
 }  // namespace seam

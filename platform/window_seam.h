@@ -21,5 +21,10 @@ const char16_t* FakeProcessImage(std::uint32_t processId);
 // Counts the call; an attach fails when the seam says so, a detach never.
 bool FakeAttachThreadInput(bool attach);
 void RecordActivation(Window window);
+// A backend whose fake processes are opened as real handles of some other
+// kind notes which process each stands for; FakeProcessOf gives it back (0
+// for a handle it was never told of).
+void RememberFakeProcess(Handle handle, std::uint32_t processId);
+std::uint32_t FakeProcessOf(Handle handle);
 
 }  // namespace velmidi::platform::seam

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "common/text16.h"
-#include "platform/win32/fake_process.h"
 #include "platform/win32/win32.h"
 #include "platform/window_seam.h"
 
@@ -45,8 +44,8 @@ std::uint32_t QueryProcessImage(ImageQuery* query, Handle process, char16_t* buf
 {
     if (query == nullptr || process == nullptr || buffer == nullptr || units == 0) return 0;
     buffer[0] = 0;
-    if (win32::IsFakeProcess(process)) {
-        const char16_t* image = seam::FakeProcessImage(win32::FakeProcessId(process));
+    if (seam::WindowSeamActive()) {
+        const char16_t* image = seam::FakeProcessImage(seam::FakeProcessOf(process));
         if (image == nullptr) return 0;
         common::U16CopyCut(buffer, units, image);
         return static_cast<std::uint32_t>(common::U16Length(buffer));

@@ -1,6 +1,5 @@
 // Waiting for the first of several handles, and closing them.
 
-#include "platform/win32/fake_process.h"
 #include "platform/win32/win32.h"
 
 namespace velmidi::platform {
@@ -22,10 +21,9 @@ std::uint32_t WaitAny(const Handle* handles, std::uint32_t count, std::uint32_t 
     return kWaitFailed;
 }
 
-// The window seam's fake processes were never opened, so they need no closing.
 void CloseHandle(Handle handle)
 {
-    if (handle != nullptr && !win32::IsFakeProcess(handle)) ::CloseHandle(Native(handle));
+    if (handle != nullptr) ::CloseHandle(Native(handle));
 }
 
 }  // namespace velmidi::platform

@@ -1,7 +1,6 @@
 // The desktop's top-level windows: who owns each, its title, bringing one to
 // the front. With the window seam on, the fake list stands in for all of it.
 
-#include "platform/win32/fake_process.h"
 #include "platform/win32/win32.h"
 #include "platform/window_seam.h"
 
@@ -55,8 +54,14 @@ int WindowTitle(Window window, char16_t* buffer, int units)
 
 Handle OpenProcessForQuery(std::uint32_t processId)
 {
-    if (seam::WindowSeamActive())
-        return seam::FakeProcessImage(processId) == nullptr ? nullptr : win32::FakeProcessHandle(processId);
+    if (seam::WindowSeamActive()) {
+        if (seam::FakeProcessImage(processId) == nullptr) return nullptr;
+        // A real handle, of an event nobody waits for, stands for the fake
+        // process, so that CloseHandle closes it as it closes any other.
+        Handle fake = FromNative(CreateEventW(nullptr, TRUE, FALSE, nullptr));
+        seam::RememberFakeProcess(fake, processId);
+        return fake;
+    }
     return FromNative(OpenProcess(PROCESS_QUERY_INFORMATION | PROCESS_VM_READ, FALSE, processId));
 }
 
