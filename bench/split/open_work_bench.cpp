@@ -47,17 +47,23 @@ Bytes FourPortSong()
     return smf;
 }
 
-// What a split Open does up to the renderers, step for step: the plan, then
-// for each slot in turn its file, written just where its renderer would be
-// launched, then the plan freed. names[k] is empty when slot k has no file.
+// What a split Open does up to the renderers, step for step: the plan, the
+// sweep of files abandoned in the folder, then for each slot in turn its
+// file with its lock, written just where its renderer would be started, then
+// the plan freed. names[k] is empty when slot k has no file.
 bool SplitWithoutRenderers(const velmidi::split::OpenContext& context, velmidi::split::PortCensus& census,
-                           char16_t (&names)[velmidi::split::kPortCount][velmidi::renderer::kPathUnits])
+                           char16_t (&names)[velmidi::split::kPortCount][velmidi::renderer::kPathUnits],
+                           velmidi::platform::Handle (&locks)[velmidi::split::kPortCount])
 {
     velmidi::split::SplitPlan plan;
-    for (auto& name : names) name[0] = 0;
+    for (int k = 0; k < velmidi::split::kPortCount; ++k) {
+        names[k][0] = 0;
+        locks[k] = nullptr;
+    }
     if (!velmidi::split::PlanSplit(context, census, plan)) return false;
+    velmidi::split::RemoveAbandonedTempFiles(plan.folder);
     for (int k = 0; k < velmidi::split::kPortCount; ++k)
-        velmidi::split::WritePortFile(context, census, plan, k, names[k]);
+        velmidi::split::WritePortFile(context, census, plan, k, names[k], &locks[k]);
     velmidi::split::FreeSplitPlan(census, plan);
     return true;
 }
@@ -75,6 +81,7 @@ void BM_OpenWorkFourPorts(benchmark::State& state)
     std::int64_t events = 0;
     for (auto _ : state) {
         char16_t names[velmidi::split::kPortCount][velmidi::renderer::kPathUnits];
+        velmidi::platform::Handle locks[velmidi::split::kPortCount];
         bool ok = false;
         std::int32_t merged = 0;
         {
@@ -91,7 +98,7 @@ void BM_OpenWorkFourPorts(benchmark::State& state)
             velmidi::split::PortCensus census =
                 velmidi::split::TakePortCensus(sequence.events, sequence.eventCount, context.mode);
             ok = ok && !velmidi::split::TakesDirectPath(census, context.mode) &&
-                 SplitWithoutRenderers(context, census, names);
+                 SplitWithoutRenderers(context, census, names, locks);
             merged = sequence.eventCount;
             // Open frees the merged song before it returns; so does this scope.
         }
@@ -100,6 +107,7 @@ void BM_OpenWorkFourPorts(benchmark::State& state)
         for (int k = 0; k < velmidi::split::kPortCount; ++k) {
             ok = ok && (k >= kPorts || names[k][0] != 0);
             if (names[k][0] != 0) velmidi::platform::DeleteFile(names[k]);
+            if (locks[k] != nullptr) velmidi::platform::CloseHandle(locks[k]);
         }
         events += merged;
         state.ResumeTiming();
