@@ -32,6 +32,7 @@ struct DecoderState {
     std::atomic<gint64> durationNs{-1};  // -1 until the song is open
     GstCaps* pendingCaps = nullptr;      // owned; sent before the first segment
     GstTagList* pendingTags = nullptr;   // owned; sent after it
+    std::string said;                    // the plug-in's lines so far, joined by "; "
 
     DecoderState() { Reset(); }
     ~DecoderState() { Reset(); }

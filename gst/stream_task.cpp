@@ -7,6 +7,7 @@
 #include "gst/song_tags.h"
 #include "gst/song_title.h"
 #include "host/exit_codes.h"
+#include "host/plugin_reports.h"
 #include "host/progress.h"
 
 namespace velmidi::gst {
@@ -31,24 +32,53 @@ GstAudioFormat AudioFormat(std::int32_t bitsPerSample)
 
 // ---- errors -------------------------------------------------------------------
 
-void PostError(VelmidiDec* self, const host::HostError& error)
+// What the plug-in said during one turn of the task (why a renderer did not
+// start or ended early): told with an error of that turn together with what
+// it said before, or else each line as a warning, since a split song plays on
+// without a port that failed.
+struct TurnReports {
+    host::PluginReports lines;  // collects on this thread while it lives
+    bool told = false;
+
+    std::string With(std::string text, const std::string& saidBefore)
+    {
+        std::string said = saidBefore;
+        if (!lines.Lines().empty()) said += (said.empty() ? "" : "; ") + lines.Joined();
+        if (!said.empty()) text += " The plug-in says: " + said;
+        told = true;
+        return text;
+    }
+};
+
+void PostWarnings(VelmidiDec* self, TurnReports& reports)
 {
+    if (reports.told) return;
+    std::string& said = self->state->said;
+    for (const host::PluginReport& report : reports.lines.Lines()) {
+        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", report.line.c_str()), (nullptr));
+        said += (said.empty() ? "" : "; ") + report.line;
+    }
+}
+
+void PostError(VelmidiDec* self, const host::HostError& error, TurnReports& reports)
+{
+    const std::string text = reports.With(error.what(), self->state->said);
     switch (error.Code()) {
         case host::ExitCode::NotMidi:
-            GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("%s", error.what()), (nullptr));
+            GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("%s", text.c_str()), (nullptr));
             break;
         case host::ExitCode::NoRenderer:
         case host::ExitCode::NoPlugin:
-            GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", error.what()), (nullptr));
+            GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", text.c_str()), (nullptr));
             break;
         case host::ExitCode::SettingsFailed:
-            GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", error.what()), (nullptr));
+            GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", text.c_str()), (nullptr));
             break;
         case host::ExitCode::OutputFailed:
-            GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", error.what()), (nullptr));
+            GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", text.c_str()), (nullptr));
             break;
         default:
-            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", error.what()), (nullptr));
+            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
             break;
     }
 }
@@ -75,7 +105,7 @@ void PrepareStreamEvents(DecoderState& s, const std::string& title)
     s.pendingTags = SongTags(title, s.decoder->PathTaken());
 }
 
-bool OpenSong(VelmidiDec* self)
+bool OpenSong(VelmidiDec* self, TurnReports& reports)
 {
     DecoderState& s = *self->state;
     const SongSource source = FindSongSource(self->sinkPad, s.bytes);
@@ -84,7 +114,7 @@ bool OpenSong(VelmidiDec* self)
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
                                                   source.displayName);
     } catch (const host::HostError& error) {
-        PostError(self, error);
+        PostError(self, error, reports);
         return false;
     }
     s.bytes.clear();
@@ -184,7 +214,7 @@ bool EndedEarly(const DecoderState& s, guint64 endNs)
     return s.durationNs >= 0 && endNs + GST_SECOND < static_cast<guint64>(s.durationNs.load());
 }
 
-void PushNextBlock(VelmidiDec* self)
+void PushNextBlock(VelmidiDec* self, TurnReports& reports)
 {
     DecoderState& s = *self->state;
     SongDecoder& decoder = *s.decoder;
@@ -206,9 +236,11 @@ void PushNextBlock(VelmidiDec* self)
     if (got == 0) {
         gst_buffer_unref(buffer);
         if (EndedEarly(s, startNs)) {
-            const std::string text = "the renderer stopped at " + host::FormatSongTime(startNs / 1e9) +
-                                     " of " + host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) +
-                                     " in " + decoder.SongName() + "; the rest of the song is missing.";
+            const std::string text =
+                reports.With("the renderer stopped at " + host::FormatSongTime(startNs / 1e9) + " of " +
+                                 host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) + " in " +
+                                 decoder.SongName() + "; the rest of the song is missing.",
+                             s.said);
             GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
         }
         return EndStream(self);
@@ -241,6 +273,7 @@ void DecoderState::Reset()
     pendingCaps = nullptr;
     if (pendingTags != nullptr) gst_tag_list_unref(pendingTags);
     pendingTags = nullptr;
+    said.clear();
     decoder.reset();
     bytes.clear();
     gathered = false;
@@ -259,10 +292,13 @@ void StreamLoop(gpointer element)
     DecoderState& s = *self->state;
     if (s.failed) return (void)gst_pad_pause_task(self->srcPad);
     try {
-        if (!s.decoder && !OpenSong(self)) return StopStreaming(self);
-        if (!PushCapsIfDue(self)) return;
-        PushSegmentIfDue(self);
-        PushNextBlock(self);
+        TurnReports reports;
+        if (!s.decoder && !OpenSong(self, reports)) return StopStreaming(self);
+        if (PushCapsIfDue(self)) {
+            PushSegmentIfDue(self);
+            PushNextBlock(self, reports);
+        }
+        PostWarnings(self, reports);
     } catch (const std::exception& error) {
         GST_ELEMENT_ERROR(self, CORE, FAILED, ("velmididec: %s", error.what()), (nullptr));
         StopStreaming(self);

@@ -130,7 +130,7 @@ TEST_F(GstPipeline, BadInputAndAMissingRendererEndThePipelineWithAnError)
         const char* name;
         Bytes song;
         std::string settings;
-        const char* told;
+        std::string told;
     };
     const Bytes text(std::begin("not a MIDI file at all\n"), std::end("not a MIDI file at all\n") - 1);
     const Case cases[] = {
@@ -142,6 +142,8 @@ TEST_F(GstPipeline, BadInputAndAMissingRendererEndThePipelineWithAnError)
          "is not a program"},
         {"renderer dies mid-song", ScaleSong(), "TimidiCPPath=" + Path("crash-2.exe").string() + "\n",
          "the renderer stopped at 0:00."},
+        {"the plug-in's own word on it", ScaleSong(), "TimidiCPPath=" + Path("crash-2.exe").string() + "\n",
+         "The plug-in says: the renderer " + Path("crash-2.exe").string()},
     };
     WriteSong("notes.txt", text);                               // not executable
     LinkProgram(VELMIDI_FAULTY_RENDERER, Path("crash-2.exe"));  // dies after two blocks
