@@ -88,6 +88,8 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
         if (c.slots[p].used)
             std::printf("    port %d: %6d events, first note %s\n", p, c.slots[p].count,
                         TimeText(c.slots[p].firstNoteMs).c_str());
+    if (f.cuts.empty()) std::printf("  cuts: none\n");
+    for (const sequence::SongCut& cut : f.cuts) std::printf("  cut: %s\n", DescribeCut(cut).c_str());
     std::printf("  multi-port mode %s\n", ModeText(f.multiportSetting, f.mode).c_str());
     std::printf("  path: %s\n  renderer: %s\n", DescribePath(f).c_str(),
                 renderer.empty() ? "(none)" : renderer.c_str());

@@ -97,8 +97,7 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
                 (reports.Lines().empty() ? "the renderers of its ports disagree on the audio format"
                                          : reports.Joined()) +
                 "; try --set MultiportMode=1 (one renderer for all ports).");
-    if (facts.census.usedPortCount == 0)
-        throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
+    if (facts.census.usedPortCount == 0) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     // The one renderer of the song failed: another renderer may do better. A
     // port or folder problem says what to do itself.
     const bool rendererAlone = reports.LostPorts().empty() && !reports.Has(mox::DiagnosticKind::OpenFailed);
@@ -327,8 +326,9 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
         options.toSeconds ? SecondsToFrames(*options.toSeconds, info.sampleRate) : ~std::uint64_t{0}};
     std::optional<ProgressLine> progress;
     if (options.showProgress) progress.emplace(song.filename().string(), lengthSeconds);
+    const double playedSeconds = (facts.direct ? facts.wholeFileEndMs : facts.endTimeMs) / 1000.0;
     const std::uint64_t overrunFrame =
-        SecondsToFrames(lengthSeconds + options.maxOverrunSeconds, info.sampleRate);
+        SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds, info.sampleRate);
     const Pulled pulled =
         PullAudio(ref.decoder, info, span, overrunFrame, writer, progress ? &*progress : nullptr, watch);
     progress.reset();
@@ -336,6 +336,11 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckStall(watch, session, song, options, reports);
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
     const int played = CheckPorts(facts, reports, song, options, result);
+    // The song is written as the plug-in plays it, but what it drops is told.
+    // The direct path's renderer plays the file whole: only a damaged track is cut there too.
+    for (const sequence::SongCut& cut : facts.cuts)
+        if (!facts.direct || cut.kind == sequence::CutKind::DamagedTrack)
+            result.warnings.push_back(song.string() + ": " + DescribeCut(cut));
     if (info.bitsPerSample == -64)
         result.pathTaken +=
             played == facts.census.usedPortCount ? ", all played" : ", " + std::to_string(played) + " played";

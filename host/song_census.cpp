@@ -1,11 +1,14 @@
 // Reading a song file and taking its census as Open will.
 #include "host/song_census.h"
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
 #include "host/exit_codes.h"
+#include "host/progress.h"
 #include "renderer/renderer.h"
 #include "sequence/sequence.h"
 
@@ -74,7 +77,41 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
     const split::PortCensus asOpened =
         split::TakePortCensus(sequence.events, sequence.eventCount, facts.mode);
     facts.direct = split::TakesDirectPath(asOpened, facts.mode);
+    facts.cuts.resize(16);
+    const std::int32_t cuts = sequence::FindSongCuts(sequence, facts.cuts.data(), 16);
+    facts.cuts.resize(static_cast<std::size_t>(std::min(cuts, 16)));
+    facts.wholeFileEndMs = facts.endTimeMs;
+    // A renderer plays its file whole, past the merge's silence cut.
+    const bool silenceCut = std::any_of(facts.cuts.begin(), facts.cuts.end(), [](const sequence::SongCut& c) {
+        return c.kind == sequence::CutKind::SilenceCut;
+    });
+    sequence::SmfSequence whole;
+    if (silenceCut && whole.Load(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) {
+        whole.ResetEvents();
+        if (whole.MergeTracks(sequence::MergeExtent::WholeFile)) facts.wholeFileEndMs = whole.endTimeMs;
+    }
     return facts;
+}
+
+std::string DescribeCut(const sequence::SongCut& cut)
+{
+    char where[96];
+    std::snprintf(where, sizeof where, "track %d at byte %u (0x%X), song time %s", cut.track, cut.fileOffset,
+                  cut.fileOffset, FormatSongTime(cut.timeMs / 1000.0).c_str());
+    const std::string lost = std::to_string(cut.notesLost) + (cut.notesLost == 1 ? " note" : " notes") +
+                             " and " + std::to_string(cut.eventsLost) + " events in all are not played";
+    char byte[8];
+    std::snprintf(byte, sizeof byte, "%02X", cut.byte);
+    switch (cut.kind) {
+        case sequence::CutKind::DamagedTrack:
+            return std::string("a damaged track is cut at a stray byte ") + byte + ": " + where + "; " + lost;
+        case sequence::CutKind::SilenceCut:
+            return std::string("the song is cut after 60 s without a new note: ") + where + "; " + lost;
+        case sequence::CutKind::TrailingTrim:
+            return std::string("trailing events after the last sounding one are trimmed: ") + where + "; " +
+                   std::to_string(cut.eventsLost) + " events, no note, are not played";
+    }
+    return where;
 }
 
 std::string DescribePath(const SongFacts& facts)

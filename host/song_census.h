@@ -23,15 +23,19 @@ std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& song);
 struct SongFacts {
     std::uint16_t format = 0;
     std::int32_t trackCount = 0;
-    std::uint16_t division = 0;          // ticks per quarter note
-    std::int32_t eventCount = 0;         // merged events
-    std::int32_t endTimeMs = 0;          // song length
-    std::int32_t loopTimeMs = -1;        // -1 = no loop start
-    split::PortCensus census;            // per port, as in split mode
-    std::int32_t multiportSetting = -1;  // MultiportMode as validated
-    std::int32_t mode = 0;               // resolved: 0 split per port, 1 one renderer
-    bool direct = false;                 // Open plays the song's own file
+    std::uint16_t division = 0;           // ticks per quarter note
+    std::int32_t eventCount = 0;          // merged events
+    std::int32_t endTimeMs = 0;           // song length
+    std::int32_t loopTimeMs = -1;         // -1 = no loop start
+    split::PortCensus census;             // per port, as in split mode
+    std::int32_t multiportSetting = -1;   // MultiportMode as validated
+    std::int32_t mode = 0;                // resolved: 0 split per port, 1 one renderer
+    bool direct = false;                  // Open plays the song's own file
+    std::vector<sequence::SongCut> cuts;  // what the merge leaves out, in the order found
+    std::int32_t wholeFileEndMs = 0;      // the last event with no silence cut: where a renderer ends
 };
+// One line on a cut: what, where (track, byte of the file, song time), what is lost.
+std::string DescribeCut(const sequence::SongCut& cut);
 
 // Throws HostError(NotMidi) when the loader does not accept the bytes.
 SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesystem::path& song,

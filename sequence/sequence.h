@@ -46,11 +46,26 @@ enum class EventKind : std::uint8_t {
 // file it is given, since a port's own file may rest far longer than that.
 enum class MergeExtent : std::uint8_t { SongLength = 0, WholeFile = 1 };
 
-inline constexpr std::uint8_t KindCode(EventKind k) { return static_cast<std::uint8_t>(k); }
-inline constexpr bool IsChannelKind(EventKind k) { return KindCode(k) >= 16 && KindCode(k) <= 31; }
-inline constexpr bool OwnsSysEx(EventKind k) { return KindCode(k) >= 32; }
-inline constexpr bool IsResetKind(EventKind k) { return KindCode(k) >= 64; }
-inline constexpr bool IsMasterVolumeKind(EventKind k) { return KindCode(k) >= 34 && KindCode(k) <= 36; }
+inline constexpr std::uint8_t KindCode(EventKind k)
+{
+    return static_cast<std::uint8_t>(k);
+}
+inline constexpr bool IsChannelKind(EventKind k)
+{
+    return KindCode(k) >= 16 && KindCode(k) <= 31;
+}
+inline constexpr bool OwnsSysEx(EventKind k)
+{
+    return KindCode(k) >= 32;
+}
+inline constexpr bool IsResetKind(EventKind k)
+{
+    return KindCode(k) >= 64;
+}
+inline constexpr bool IsMasterVolumeKind(EventKind k)
+{
+    return KindCode(k) >= 34 && KindCode(k) <= 36;
+}
 
 // ---- records ----------------------------------------------------------------------
 
@@ -58,8 +73,8 @@ inline constexpr bool IsMasterVolumeKind(EventKind k) { return KindCode(k) >= 34
 // One heap block: this header (laid out as the multimedia MIDIHDR, all zero but
 // data and length) directly followed by the message bytes, F0 first, F7 last.
 struct SysExBlock {
-    std::uint8_t* data;            // the first message byte, right behind the header
-    std::uint32_t length;          // message bytes, F0 and F7 included
+    std::uint8_t* data;    // the first message byte, right behind the header
+    std::uint32_t length;  // message bytes, F0 and F7 included
     std::uint32_t bytesRecorded;
     std::uint64_t user;
     std::uint32_t flags;
@@ -79,20 +94,20 @@ static_assert(offsetof(SysExBlock, offset) == 44 && offsetof(SysExBlock, reserve
 // One timed event. All zero when new. Moved by copying its 14 bytes: ownership
 // of the SysEx block moves with them, so a source is never used after a move.
 struct SeqEvent {
-    std::int32_t timeMs;           // ms from the song start; -1 in a list's end marker
+    std::int32_t timeMs;  // ms from the song start; -1 in a list's end marker
     union {
-        std::uint32_t message;     // kinds below 32: status | data1 << 8 | data2 << 16
-        SysExBlock* sysEx;         // kinds 32 and up: owned, freed with free()
+        std::uint32_t message;  // kinds below 32: status | data1 << 8 | data2 << 16
+        SysExBlock* sysEx;      // kinds 32 and up: owned, freed with free()
     };
-    std::uint8_t port;             // 0 when the track named no port
+    std::uint8_t port;  // 0 when the track named no port
     EventKind kind;
 
-    void SetShortMessage(std::uint32_t packed);               // frees an owned block, classifies
+    void SetShortMessage(std::uint32_t packed);  // frees an owned block, classifies
     // Frees an owned block, copies the bytes (behind an F0 when prependF0) and
     // classifies them; if the block cannot be allocated the event becomes None.
     void SetSysEx(const std::uint8_t* bytes, std::uint32_t length, bool prependF0);
-    void SetNone();                                           // frees an owned block; message 0, kind None
-    void Destroy();                                           // frees an owned block; all fields zero
+    void SetNone();  // frees an owned block; message 0, kind None
+    void Destroy();  // frees an owned block; all fields zero
 };
 #pragma pack(pop)
 static_assert(sizeof(SeqEvent) == 14);
@@ -110,9 +125,9 @@ std::uint32_t ReadVarLen(const std::uint8_t* bytes, std::uint32_t* value, std::u
 std::uint32_t ParseTrackEvent(const std::uint8_t* bytes, SeqEvent* event, std::uint8_t* runningStatus);
 
 struct TempoPoint {
-    std::uint32_t tempo;           // microseconds per quarter note from tick on
+    std::uint32_t tempo;  // microseconds per quarter note from tick on
     std::uint32_t tick;
-    double elapsed;                // sum of ticks x tempo over earlier segments
+    double elapsed;  // sum of ticks x tempo over earlier segments
 };
 
 struct TrackCursor {
@@ -141,32 +156,50 @@ public:
     bool Load(const std::uint8_t* bytes, std::uint32_t size);
     void AddTempoPoint(std::uint32_t tempo, std::uint32_t tick);
     void FinishTempoMap();
-    std::int32_t TimeAtTick(std::uint32_t tick);                // ms; moves the tempo cursor
+    std::int32_t TimeAtTick(std::uint32_t tick);  // ms; moves the tempo cursor
     // Merges the loaded tracks into events; false only when nothing is loaded.
     // Needs ResetEvents since the last merge; consumes the cursors.
     bool MergeTracks(MergeExtent extent = MergeExtent::SongLength);
-    void ResetFile();                                           // forgets file, tracks and tempo map
-    void ResetEvents();                                         // destroys the merged list
+    void ResetFile();    // forgets file, tracks and tempo map
+    void ResetEvents();  // destroys the merged list
 
     std::int32_t tempoCapacity = 0;
     std::int32_t tempoCount = 0;
     TempoPoint* tempoPoints = nullptr;                          // owned; ticks strictly rise outside Load
     std::int32_t tempoCursor = 0;
     std::uint32_t lastLookupTick = 0;
-    double timeScale = 0.0;                                     // 1 / (division x 1000)
-    TrackCursor* tracks = nullptr;                              // owned, trackCount entries
-    const std::uint8_t* fileData = nullptr;                     // not owned
+    double timeScale = 0.0;                  // 1 / (division x 1000)
+    TrackCursor* tracks = nullptr;           // owned, trackCount entries
+    const std::uint8_t* fileData = nullptr;  // not owned
     std::uint32_t fileSize = 0;
-    std::int32_t scannedEvents = 0;                             // upper bound of merged events
+    std::int32_t scannedEvents = 0;  // upper bound of merged events
     std::int32_t trackCount = 0;
-    std::uint16_t division = 0;                                 // ticks per quarter note
+    std::uint16_t division = 0;  // ticks per quarter note
     std::uint16_t format = 0xFF;
-    SeqEvent* events = nullptr;                                 // owned, scannedEvents + 1 entries
-    std::int32_t eventCount = 0;                                // end marker excluded
+    SeqEvent* events = nullptr;   // owned, scannedEvents + 1 entries
+    std::int32_t eventCount = 0;  // end marker excluded
     std::int32_t loopIndex = -1;
     std::int32_t loopTimeMs = -1;
-    std::int32_t endTimeMs = 0;                                 // song length in ms
-    std::int32_t lastEventTimeMs = 0;                           // before the trailing trim
+    std::int32_t endTimeMs = 0;        // song length in ms
+    std::int32_t lastEventTimeMs = 0;  // before the trailing trim
 };
+
+// ---- what the merge leaves out -------------------------------------------------
+// For hosts that tell their users: the plug-in itself never looks.
+enum class CutKind : std::uint8_t { DamagedTrack = 1, SilenceCut = 2, TrailingTrim = 3 };
+
+struct SongCut {
+    CutKind kind;
+    std::int32_t track;        // the track of the first event dropped
+    std::uint32_t fileOffset;  // of that event (DamagedTrack: of the byte that cannot be read)
+    std::uint8_t byte;         // DamagedTrack: that byte
+    std::int32_t timeMs;       // song time of the cut
+    std::uint32_t notesLost;   // note-ons that will not play
+    std::uint32_t eventsLost;  // events (not meta events) that will not play
+};
+
+// The cuts of a loaded song (before or after MergeTracks, with the file's
+// buffer still valid); stores at most capacity and returns how many there are.
+std::int32_t FindSongCuts(SmfSequence& seq, SongCut* cuts, std::int32_t capacity);
 
 }  // namespace velmidi::sequence
