@@ -102,7 +102,8 @@ NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t s
 bool DeleteFile(const char16_t* path);
 // As WriteNewFile; on Written, *lock holds an advisory lock on the file until
 // it is closed, which tells RemoveAbandonedFiles that its maker lives. Where
-// files carry no such lock (Windows) *lock is null.
+// files carry no such lock (Windows) *lock is null. On Failed the file may
+// exist, as with WriteNewFile, and is the caller's to delete.
 NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::size_t sizeBytes, Handle* lock);
 // Deletes the files in folder whose names isOurs accepts (name alone, no
 // folder) and whose lock no living process holds; never any other file.

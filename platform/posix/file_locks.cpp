@@ -75,8 +75,13 @@ NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::si
                            : errno == EEXIST ? NewFileResult::Exists
                                              : NewFileResult::Failed;
     // Locked before a byte is written. A sweep that took the empty file in the
-    // moment before has removed it: the name is then as good as taken.
-    if (fd >= 0 && (!Lock(fd, LOCK_EX) || !StillNamed(AT_FDCWD, file, fd))) result = NewFileResult::Exists;
+    // moment before has removed it: the name is then as good as taken. A lock
+    // that cannot be had is a failure (the caller removes the file it made).
+    if (fd >= 0 && !Lock(fd, LOCK_EX)) {
+        result = NewFileResult::Failed;
+    } else if (fd >= 0 && !StillNamed(AT_FDCWD, file, fd)) {
+        result = NewFileResult::Exists;
+    }
     std::free(file);
     if (result == NewFileResult::Written && !WriteWhole(fd, data, sizeBytes)) result = NewFileResult::Failed;
     if (result == NewFileResult::Written) *lock = posix::NewObject(ObjectKind::File, fd);
