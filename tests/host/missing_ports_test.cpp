@@ -126,7 +126,11 @@ TEST(HostMissingPorts, PortFilesThatCannotBeWrittenAreNamed)
 std::string LimitedRun(const HostSandbox& box, int processes, const std::string& args)
 {
     const bool root = box.RunProgram("/bin/sh", "-c " + Quote("test \"$(id -u)\" = 0")).exitCode == 0;
-    std::string command = "ulimit -u " + std::to_string(processes) + " && ASAN_OPTIONS=detect_leaks=0 exec ";
+    // The limit counts every process of the user: the renderers of an earlier
+    // run, still on their way out, would take some of it.
+    std::string command = "for i in $(seq 100); do pgrep -u " + std::string(root ? "65534" : "\"$(id -u)\"") +
+                          " -f '[.]exe ' >/dev/null || break; sleep 0.05; done; ulimit -u " +
+                          std::to_string(processes) + " && ASAN_OPTIONS=detect_leaks=0 exec ";
     if (root) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     return "-c " + Quote(command + Quote(VELMIDI_HOST_PROGRAM) + " " + args);
 }
