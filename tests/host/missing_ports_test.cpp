@@ -135,6 +135,25 @@ std::string LimitedRun(const HostSandbox& box, int processes, const std::string&
     return "-c " + Quote(command + Quote(VELMIDI_HOST_PROGRAM) + " " + args);
 }
 
+// The first run, under rising process limits, in which port 0's renderer
+// starts and a later one cannot: below it velmidi cannot start its own
+// threads, or no renderer starts. Which limit that is depends on the threads
+// velmidi runs at that moment, so each search finds its own.
+RunResult FirstPartlyStartedRun(const HostSandbox& box, const std::string& args)
+{
+    RunResult run;
+    for (int limit = 1; limit <= 16; ++limit) {
+        run = box.RunProgram("/bin/bash", LimitedRun(box, limit, args));
+        if (run.exitCode == 0 && run.err.find("cannot be started") == std::string::npos)
+            break;  // all started
+        if (run.err.find("cannot be started") != std::string::npos &&
+            run.err.find("port 0: the renderer") == std::string::npos)
+            return run;
+    }
+    ADD_FAILURE() << "no limit let some ports start and stopped others: " << run.err;
+    return run;
+}
+
 TEST(HostMissingPorts, PortWhoseRendererCannotStartIsNamed)
 {
     HostSandbox box;
@@ -142,30 +161,17 @@ TEST(HostMissingPorts, PortWhoseRendererCannotStartIsNamed)
     std::filesystem::permissions(box.Dir(), std::filesystem::perms::all);
     for (const auto& entry : std::filesystem::recursive_directory_iterator(box.Dir()))
         if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
-    // The first limit at which some port's renderer starts: the ones after it cannot.
     const std::string args = "render three.mid -o out.wav --set MultiportMode=0";
-    RunResult run;
-    int limit = 1;
-    for (; limit <= 12; ++limit) {
-        run = box.RunProgram("/bin/bash", LimitedRun(box, limit, args));
-        // Below some limit velmidi cannot start its own threads; then the
-        // renderers start one by one until every port has one.
-        if (run.exitCode == 0 || (run.err.find("cannot be started") != std::string::npos &&
-                                  run.err.find("port 0: the renderer") == std::string::npos))
-            break;
-    }
-    ASSERT_LE(limit, 12) << run.err;
-    ASSERT_NE(run.err.find("cannot be started"), std::string::npos) << "limit " << limit << ": " << run.err;
+    const RunResult run = FirstPartlyStartedRun(box, args);
     EXPECT_EQ(run.exitCode, 7) << run.err;
     EXPECT_NE(run.err.find("port 2: the renderer"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("Resource temporarily unavailable"), std::string::npos) << run.err;
     ExpectNothingWritten(box);
 
-    const RunResult allowed =
-        box.RunProgram("/bin/bash", LimitedRun(box, limit, args + " --allow-missing-ports"));
+    const RunResult allowed = FirstPartlyStartedRun(box, args + " --allow-missing-ports");
     EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
     EXPECT_NE(allowed.err.find("warning: three.mid:"), std::string::npos) << allowed.err;
-    EXPECT_NE(allowed.err.find("cannot be started"), std::string::npos) << allowed.err;
+    EXPECT_NE(allowed.err.find("port 2: the renderer"), std::string::npos) << allowed.err;
     EXPECT_TRUE(ReadWav(box.Path("out.wav")).ok);
 }
 
