@@ -1,0 +1,92 @@
+// The diagnostics channel: the module asks the host object for the sink,
+// keeps a reference on it for its life, and tells it why Open gave nothing.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <vector>
+
+#include "mox/mox.h"
+#include "support/fake_host.h"
+#include "support/smf_builder.h"
+
+namespace velmidi::testing {
+namespace {
+
+struct Line {
+    mox::DiagnosticKind kind;
+    std::int32_t port;
+    std::u16string text;
+};
+
+class RecordingSink final : public mox::IVelmidiDiagnostics {
+public:
+    mox::MoxStatus QueryInterface(const mox::MoxGuid*, void** out) noexcept override
+    {
+        *out = nullptr;
+        return mox::E_NOINTERFACE;
+    }
+    std::uint32_t AddRef() noexcept override { return ++count; }
+    std::uint32_t Release() noexcept override { return --count; }
+    void Report(mox::DiagnosticKind kind, std::int32_t port, const char16_t* line) noexcept override
+    {
+        lines.push_back({kind, port, line});
+    }
+    std::atomic<std::uint32_t> count{1};
+    std::vector<Line> lines;
+};
+
+// The fake host, which also answers the sink.
+class HostWithSink final : public mox::IUnknown {
+public:
+    HostWithSink(FakeHost* host, RecordingSink* sink) : host_(host), sink_(sink) {}
+    mox::MoxStatus QueryInterface(const mox::MoxGuid* iid, void** out) noexcept override
+    {
+        if (iid != nullptr && mox::SameGuid(*iid, mox::kIidIVelmidiDiagnostics)) {
+            sink_->AddRef();
+            *out = static_cast<mox::IVelmidiDiagnostics*>(sink_);
+            return mox::S_OK;
+        }
+        return host_->QueryInterface(iid, out);
+    }
+    std::uint32_t AddRef() noexcept override { return 1; }
+    std::uint32_t Release() noexcept override { return 1; }
+
+private:
+    FakeHost* host_;
+    RecordingSink* sink_;
+};
+
+TEST(DiagnosticsChannel, TheModuleHoldsTheSinkAndTellsItWhyOpenFailed)
+{
+    LoadedPlugin plugin{VELMIDI_MOX_PATH};
+    ASSERT_TRUE(plugin.Ok()) << plugin.Error();
+    FakeStore store;
+    store.PutString(u"General", u"TimidiCPPath", u"/nonexistent/folder/TimidiS4.exe");
+    FakeHost services(&store);
+    RecordingSink sink;
+    HostWithSink host(&services, &sink);
+    mox::IMoxDecoderModule* module = plugin.CreateModule(&host);
+    ASSERT_NE(module, nullptr);
+    EXPECT_EQ(sink.count.load(), 2u);  // ours and the module's
+
+    const Bytes song = SmfBuilder(0, 480)
+                           .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(0), NoteOn(0, 60, 100),
+                                   Delta(480), NoteOff(0, 60), Delta(0), EndOfTrack()})
+                           .Build();
+    FakeFile file(song, "song.mid");
+    mox::IMoxDecoder* decoder = nullptr;
+    EXPECT_EQ(module->Open(nullptr, &file, nullptr, &decoder), 0u);
+    EXPECT_EQ(decoder, nullptr);
+    ASSERT_EQ(sink.lines.size(), 1u);
+    EXPECT_EQ(sink.lines[0].kind, mox::DiagnosticKind::RendererLost);
+    EXPECT_EQ(sink.lines[0].port, -1);
+    EXPECT_NE(sink.lines[0].text.find(u"/nonexistent/folder/TimidiS4.exe cannot be started"),
+              std::u16string::npos);
+
+    module->Release();
+    EXPECT_EQ(sink.count.load(), 1u);
+}
+
+}  // namespace
+}  // namespace velmidi::testing
