@@ -26,7 +26,10 @@ std::filesystem::path PluginPath(const std::filesystem::path& elementFolder)
 {
     if (auto found = FindBesideElement(elementFolder, kPluginFileName)) return *found;
     std::string places;
-    for (const auto& p : BesideElement(elementFolder, kPluginFileName)) places += " " + p.string();
+    for (const auto& p : BesideElement(elementFolder, kPluginFileName)) {
+        places += ' ';
+        places += p.string();
+    }
     throw host::HostError(host::ExitCode::NoPlugin,
                           "cannot find velmidi.mox beside the velmididec element; looked at" + places + ".");
 }

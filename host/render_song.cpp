@@ -127,7 +127,10 @@ void CheckStall(const RenderWatch& watch, Session& session, const std::filesyste
         }
     if (which.empty()) {
         which = "the renderer " + session.Store().Lookup(kRendererKey).first.value_or("") + " (process";
-        for (const std::uint32_t pid : watch.Stopped()) which += " " + std::to_string(pid);
+        for (const std::uint32_t pid : watch.Stopped()) {
+            which += ' ';
+            which += std::to_string(pid);
+        }
         which += ")";
     }
     char timeout[32];

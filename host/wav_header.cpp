@@ -40,6 +40,7 @@ std::vector<std::uint8_t> WavHeader(const WavLayout& layout, std::uint64_t frame
     const std::uint64_t frameCount = unknown || !fits ? kUnknownDataBytes / blockAlign : frames;
 
     std::vector<std::uint8_t> out;
+    out.reserve(80);  // room for the whole header, RIFF to the data chunk's size
     PutTag(out, "RIFF");
     PutLE32(out, static_cast<std::uint32_t>(fits ? riffBytes : riffBytes - dataBytes + kUnknownDataBytes));
     PutTag(out, "WAVE");

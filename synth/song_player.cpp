@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
+#include <utility>
 #include <vector>
 
 namespace velmidi::synth {
@@ -78,7 +79,11 @@ bool SongPlayer::LoadFile(const std::filesystem::path& path, std::string* error)
         return false;
     }
     if (!LoadBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), error)) {
-        *error = "'" + Shown(path) + "': " + *error;
+        std::string located = "'";
+        located += Shown(path);
+        located += "': ";
+        located += *error;
+        *error = std::move(located);
         return false;
     }
     return true;

@@ -93,10 +93,10 @@ struct Renderer {
     std::uint32_t streamBytes = 0;  // bytes of the song delivered since its start
     std::uint32_t blocks = 0;       // block answers, ever
     std::uint32_t restarts = 0;
-    bool spin = false;           // polls for requests instead of blocking
-    bool requestTaken = false;   // a request already taken off its event
-    std::string song;            // the file named on the command line
-    std::FILE* plain = nullptr;  // unsealed: the ordinary file it publishes
+    bool spin = false;              // polls for requests instead of blocking
+    bool requestTaken = false;      // a request already taken off its event
+    std::string song;               // the file named on the command line
+    std::FILE* plain = nullptr;     // unsealed: the ordinary file it publishes
     std::uint32_t claimedRate = 0;  // answered instead of the asked rate; 0 = as asked
 };
 
@@ -397,7 +397,9 @@ int main(int argc, char** argv)
     if (r.fault.name == "port_crash") {
         // The split path names each port's file after its slot: "...0p.mid".
         const std::string song = argv[argc - 4];
-        const std::string tail = "0" + std::to_string(r.fault.parameter) + ".mid";
+        std::string tail = std::to_string(r.fault.parameter);
+        tail.insert(0, 1, '0');
+        tail += ".mid";
         const bool mine =
             song.size() >= tail.size() && song.compare(song.size() - tail.size(), tail.size(), tail) == 0;
         r.fault = mine ? Fault{"crash", 2} : Fault{"pattern", 0};
