@@ -18,19 +18,6 @@
 namespace velmidi::platform {
 namespace {
 
-bool WriteWhole(int fd, const void* data, std::size_t sizeBytes)
-{
-    auto bytes = static_cast<const char*>(data);
-    while (sizeBytes > 0) {
-        ssize_t written = write(fd, bytes, sizeBytes);
-        if (written < 0 && errno == EINTR) continue;
-        if (written <= 0) return false;
-        bytes += written;
-        sizeBytes -= static_cast<std::size_t>(written);
-    }
-    return true;
-}
-
 bool Lock(int fd, int how)
 {
     int result;
@@ -83,7 +70,8 @@ NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::si
         result = NewFileResult::Exists;
     }
     std::free(file);
-    if (result == NewFileResult::Written && !WriteWhole(fd, data, sizeBytes)) result = NewFileResult::Failed;
+    if (result == NewFileResult::Written && !posix::WriteWhole(fd, data, sizeBytes))
+        result = NewFileResult::Failed;
     if (result == NewFileResult::Written) *lock = posix::NewObject(ObjectKind::File, fd);
     if (*lock == nullptr) {
         posix::CloseFd(fd);

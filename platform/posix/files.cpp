@@ -14,6 +14,10 @@ namespace {
 
 constexpr std::size_t kFolderUnits = 4096;
 
+}  // namespace
+
+namespace posix {
+
 bool WriteWhole(int fd, const void* data, std::size_t sizeBytes)
 {
     auto bytes = static_cast<const char*>(data);
@@ -27,7 +31,7 @@ bool WriteWhole(int fd, const void* data, std::size_t sizeBytes)
     return true;
 }
 
-}  // namespace
+}  // namespace posix
 
 std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units)
 {
@@ -59,7 +63,7 @@ NewFileResult WriteNewFile(const char16_t* path, const void* data, std::size_t s
         errno = error;  // kept for LastErrorCode
         return error == EEXIST ? NewFileResult::Exists : NewFileResult::Failed;
     }
-    bool written = WriteWhole(fd, data, sizeBytes);
+    bool written = posix::WriteWhole(fd, data, sizeBytes);
     error = errno;
     // A full disk may only show when the file is closed.
     bool closed = close(fd) == 0;

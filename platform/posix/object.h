@@ -40,6 +40,9 @@ Handle NewObject(ObjectKind kind, int fd);
 
 // Closes fd, keeping errno as it was.
 void CloseFd(int fd);
+// Writes all of data to fd, through short writes and interruptions; false on
+// any other failure.
+bool WriteWhole(int fd, const void* data, std::size_t sizeBytes);
 
 // UTF-16 -> UTF-8 and back for paths and names: strict (an unpaired surrogate
 // or a bad byte is a failure, never a replacement, so that a name cannot turn
