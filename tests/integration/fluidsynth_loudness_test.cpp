@@ -3,7 +3,7 @@
 // FluidSynth each), second by second. That holds only when the one synth has
 // as many voices as the four together; with FluidSynth's default of 256 it
 // takes voices from held notes and the direct render comes out quieter.
-#include "integration/open_fixture.h"
+#include "integration/fluidsynth_fixture.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -11,7 +11,6 @@
 namespace velmidi::testing {
 namespace {
 
-constexpr char kSoundFont[] = "/usr/share/sounds/sf2/default-GM.sf2";
 constexpr std::uint8_t kPorts = 4;
 constexpr std::uint8_t kChannelsPerPort = 6;
 constexpr std::uint8_t kNotesPerChannel = 10;
@@ -73,23 +72,8 @@ double Peak(const std::vector<double>& pcm)
     return peak;
 }
 
-class FluidSynthLoudness : public OpenFixture {
+class FluidSynthLoudness : public FluidSynthFixture {
 protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "no GM SoundFont at " << kSoundFont;
-        OpenFixture::SetUp();
-        // The renderer program inherits the environment at each launch.
-        ASSERT_EQ(setenv("VELMIDI_ENGINE", "fluidsynth", 1), 0);
-        ASSERT_EQ(setenv("VELMIDI_SOUNDFONT", kSoundFont, 1), 0);
-    }
-    void TearDown() override
-    {
-        unsetenv("VELMIDI_SOUNDFONT");
-        unsetenv("VELMIDI_POLYPHONY");
-        OpenFixture::TearDown();
-    }
-
     std::vector<double> Render(FakeFile& song, const char* renderer, std::int32_t mode, std::int32_t bits)
     {
         UseRenderer(BinDir() / renderer);

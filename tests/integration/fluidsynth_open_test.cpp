@@ -1,7 +1,7 @@
 // Real music through the loaded plug-in: the renderer program on FluidSynth
 // with the GM SoundFont, by the direct path and split per port. The notes
 // must sound where the score has them, and the stream must not be silent.
-#include "integration/open_fixture.h"
+#include "integration/fluidsynth_fixture.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,7 +9,6 @@
 namespace velmidi::testing {
 namespace {
 
-constexpr char kSoundFont[] = "/usr/share/sounds/sf2/default-GM.sf2";
 // FluidSynth starts a note within its 64-frame block and its attack takes a
 // few more frames before a sample leaves zero.
 constexpr long kOnsetSlack = 128;
@@ -44,22 +43,7 @@ struct MusicCase {
     std::int32_t bits;  // what the decoder delivers: 16 direct, -64 mixed
 };
 
-class FluidSynthOpen : public OpenFixture {
-protected:
-    void SetUp() override
-    {
-        if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "no GM SoundFont at " << kSoundFont;
-        OpenFixture::SetUp();
-        // The renderer program inherits the environment at each launch.
-        ASSERT_EQ(setenv("VELMIDI_ENGINE", "fluidsynth", 1), 0);
-        ASSERT_EQ(setenv("VELMIDI_SOUNDFONT", kSoundFont, 1), 0);
-    }
-    void TearDown() override
-    {
-        unsetenv("VELMIDI_SOUNDFONT");
-        OpenFixture::TearDown();
-    }
-};
+class FluidSynthOpen : public FluidSynthFixture {};
 
 TEST_F(FluidSynthOpen, NotesSoundWhereTheScoreHasThem)
 {

@@ -51,7 +51,23 @@ constexpr PathCase kPaths[] = {
     {"one file", 1, "TimidiS4.exe"},
 };
 
-using RestingPort = OpenFixture;
+class RestingPort : public OpenFixture {
+protected:
+    // The song by the case's path, lead-in played, from its start to untilMs.
+    std::vector<double> RenderUntil(const PathCase& c, const Bytes& song, std::uint32_t untilMs)
+    {
+        UseRenderer(BinDir() / c.renderer);
+        Set(u"MultiportMode", c.mode);
+        Set(u"SkipSilence", 0);
+        auto file = Song(song);
+        mox::IMoxDecoder* decoder = nullptr;
+        EXPECT_EQ(Open(*file, &decoder), 1u);
+        if (decoder == nullptr) return {};
+        std::vector<double> pcm = RenderAll(decoder, FramesAt(untilMs));
+        decoder->Release();
+        return pcm;
+    }
+};
 
 TEST_F(RestingPort, ANoteAfterARestOfMoreThanAMinuteIsHeardAtItsTime)
 {
@@ -61,14 +77,7 @@ TEST_F(RestingPort, ANoteAfterARestOfMoreThanAMinuteIsHeardAtItsTime)
     for (int p = 0; p < 2; ++p) {
         const PathCase& c = kPaths[p];
         SCOPED_TRACE(c.name);
-        UseRenderer(BinDir() / c.renderer);
-        Set(u"MultiportMode", c.mode);
-        Set(u"SkipSilence", 0);
-        auto file = Song(song);
-        mox::IMoxDecoder* decoder = nullptr;
-        ASSERT_EQ(Open(*file, &decoder), 1u);
-        const std::vector<double> pcm = RenderAll(decoder, FramesAt(80000 + 2 * kNoteMs));
-        decoder->Release();
+        const std::vector<double> pcm = RenderUntil(c, song, 80000 + 2 * kNoteMs);
         const long late = FirstSound(pcm, FramesAt(79000));
         EXPECT_GE(late, static_cast<long>(FramesAt(80000)));
         EXPECT_LT(late, static_cast<long>(FramesAt(80000)) + kAttackSlack);
@@ -85,14 +94,7 @@ TEST_F(RestingPort, APortWhoseFirstNoteComesAfterAMinuteIsHeardAtItsTime)
     const Bytes song = RestingPortSong(75000, {70000});
     for (const PathCase& c : kPaths) {
         SCOPED_TRACE(c.name);
-        UseRenderer(BinDir() / c.renderer);
-        Set(u"MultiportMode", c.mode);
-        Set(u"SkipSilence", 0);
-        auto file = Song(song);
-        mox::IMoxDecoder* decoder = nullptr;
-        ASSERT_EQ(Open(*file, &decoder), 1u);
-        const std::vector<double> pcm = RenderAll(decoder, FramesAt(70000 + 2 * kNoteMs));
-        decoder->Release();
+        const std::vector<double> pcm = RenderUntil(c, song, 70000 + 2 * kNoteMs);
         const long first = FirstSound(pcm, FramesAt(69000));
         EXPECT_GE(first, static_cast<long>(FramesAt(70000)));
         EXPECT_LT(first, static_cast<long>(FramesAt(70000)) + kAttackSlack);
