@@ -8,9 +8,10 @@
 
 #include "common/large_block.h"
 #include "sequence/event_codec.h"
+#include "sequence/ring_queue.h"
+#include "sequence/run_queue.h"
 #include "sequence/sequence.h"
 #include "sequence/tempo_lookup.h"
-#include "sequence/track_queue.h"
 
 namespace velmidi::sequence {
 namespace {
@@ -18,6 +19,9 @@ namespace {
 constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s after the last note-on ends the song
 constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
 constexpr std::uint8_t kNoPort = 0xFF;
+// From this many tracks on, the waiting ones are kept in a ring (see
+// ring_queue.h); below it their states stay cached and runs cost less.
+constexpr std::uint32_t kRingQueueTracks = 512;
 
 // A whole file has no silence cut: no difference of two times exceeds this.
 constexpr std::uint32_t kNoSilenceLimit = 0xFFFFFFFFu;
@@ -182,36 +186,16 @@ void FinishList(SmfSequence& seq, MergeState& m)
     list[n].kind = EventKind::None;
 }
 
-}  // namespace
-
-bool SmfSequence::MergeTracks(MergeExtent extent)
+// The turns, one after another, until the song ends: the waiting tracks
+// come from a queue of kind Queue.
+template <class Queue>
+bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
 {
-    if (tracks == nullptr) return false;
-    if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
-    std::size_t slots = static_cast<std::size_t>(scannedEvents) + 1;
-    // Not zeroed: the merge writes every slot it uses, and the finish zeroes
-    // the rest.
-    auto* list = static_cast<SeqEvent*>(common::AllocateLargeBlock(slots * sizeof(SeqEvent)));
-    std::uint32_t count = static_cast<std::uint32_t>(trackCount);
-    detail::TrackQueue waiting(count);
-    if (list == nullptr || !waiting.Ok()) {
-        std::free(list);
-        return false;
-    }
+    Queue waiting(count);
+    if (!waiting.Ok()) return false;
     for (std::uint32_t i = 1; i < count; ++i) {
         if (tracks[i].pos < tracks[i].length) waiting.Place(tracks[i].tick, i);
     }
-
-    MergeState m{};
-    m.list = list;
-    m.lastSlot = static_cast<std::uint32_t>(scannedEvents);
-    m.multiTrack = count > 1;
-    m.points = tempoPoints;
-    m.pointCount = tempoCount;
-    m.tempoCursor = tempoCursor;
-    m.lastLookupTick = lastLookupTick;
-    m.timeScale = timeScale;
-    m.silenceLimitMs = extent == MergeExtent::WholeFile ? kNoSilenceLimit : kSilenceLimitMs;
     std::uint32_t current = 0;  // track 0 plays the first turn
     for (;;) {
         TrackCursor& t = tracks[current];
@@ -226,6 +210,44 @@ bool SmfSequence::MergeTracks(MergeExtent extent)
         // No track is chosen at tick FFFFFFFF: when only such tracks are left, the song ends.
         if (!waiting.Next(&next) || detail::KeyTick(next) == detail::kSentinelTick) break;
         current = detail::KeyIndex(next);
+        std::uint32_t after = 0;
+        if (waiting.PeekNext(&after)) {
+            // Its bytes are fetched while this track plays.
+            const TrackCursor& a = tracks[after];
+            detail::PrefetchForRead(a.data + a.pos);
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+bool SmfSequence::MergeTracks(MergeExtent extent)
+{
+    if (tracks == nullptr) return false;
+    if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
+    std::size_t slots = static_cast<std::size_t>(scannedEvents) + 1;
+    // Not zeroed: the merge writes every slot it uses, and the finish zeroes
+    // the rest.
+    auto* list = static_cast<SeqEvent*>(common::AllocateLargeBlock(slots * sizeof(SeqEvent)));
+    if (list == nullptr) return false;
+
+    std::uint32_t count = static_cast<std::uint32_t>(trackCount);
+    MergeState m{};
+    m.list = list;
+    m.lastSlot = static_cast<std::uint32_t>(scannedEvents);
+    m.multiTrack = count > 1;
+    m.points = tempoPoints;
+    m.pointCount = tempoCount;
+    m.tempoCursor = tempoCursor;
+    m.lastLookupTick = lastLookupTick;
+    m.timeScale = timeScale;
+    m.silenceLimitMs = extent == MergeExtent::WholeFile ? kNoSilenceLimit : kSilenceLimitMs;
+    bool played = count < kRingQueueTracks ? PlayAllTurns<detail::RunQueue>(m, tracks, count)
+                                           : PlayAllTurns<detail::RingQueue>(m, tracks, count);
+    if (!played) {
+        std::free(list);
+        return false;
     }
     tempoCursor = m.tempoCursor;
     lastLookupTick = m.lastLookupTick;

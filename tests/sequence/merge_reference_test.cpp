@@ -1,4 +1,4 @@
-// The merge picks its next track from runs and a winner tree. This compares it, event by
+// The merge picks its next track from a queue of waiting tracks. This compares it, event by
 // event, with a plain merge that walks the list of live tracks on every turn,
 // on random songs of up to thousands of tracks.
 
@@ -198,21 +198,25 @@ TEST(MergeReference, QueueOrderEqualsThePlainWalkOnRandomSongs)
     struct Case {
         const char* name;
         int songs;
+        int minTracks;
         int maxTracks;
         int maxEvents;
     };
     const Case cases[] = {
-        {"one track", 20, 1, 400},
-        {"a few tracks", 40, 8, 200},
-        {"hundreds of tracks", 8, 400, 40},
-        {"thousands of short tracks", 2, 3000, 6},
+        {"one track", 20, 1, 1, 400},
+        {"a few tracks", 40, 1, 8, 200},
+        {"hundreds of tracks", 8, 1, 400, 40},
+        {"thousands of short tracks", 2, 1, 3000, 6},
+        // Enough tracks for the ring of ticks, and turns enough to go round it.
+        {"a thousand longer tracks", 2, 600, 1200, 40},
     };
     std::mt19937 rng(20261222);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         for (int song = 0; song < c.songs; ++song) {
             SCOPED_TRACE(song);
-            int tracks = 1 + static_cast<int>(rng() % static_cast<unsigned>(c.maxTracks));
+            int tracks =
+                c.minTracks + static_cast<int>(rng() % static_cast<unsigned>(c.maxTracks - c.minTracks + 1));
             SmfBuilder smf(1, static_cast<std::uint16_t>(96 + rng() % 400));
             for (int t = 0; t < tracks; ++t) {
                 // Some tracks are empty or end with a cut.
