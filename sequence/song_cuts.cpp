@@ -114,6 +114,33 @@ void AddCut(SongCut* cuts, std::int32_t capacity, std::int32_t* count, const Son
     ++*count;
 }
 
+// The merge's order: by tick, then by track, then in file order. Each track
+// is a run in that order already unless its clock wrapped, and the runs lie
+// in track order: merging neighbours, the earlier ones first on a tie, costs
+// n x log(tracks), where sorting a long song would cost n x log(n).
+void PutInMergeOrder(std::vector<ScannedEvent>& events, std::vector<std::size_t>& runs, bool runsOrdered)
+{
+    const auto byTick = [](const ScannedEvent& a, const ScannedEvent& b) { return a.tick < b.tick; };
+    if (!runsOrdered) {
+        std::stable_sort(events.begin(), events.end(), [](const ScannedEvent& a, const ScannedEvent& b) {
+            return a.tick != b.tick     ? a.tick < b.tick
+                   : a.track != b.track ? a.track < b.track
+                                        : a.offset < b.offset;
+        });
+        return;
+    }
+    runs.push_back(events.size());
+    const std::size_t count = runs.size() - 1;
+    for (std::size_t width = 1; width < count; width *= 2) {
+        for (std::size_t i = 0; i + width < count; i += 2 * width) {
+            const auto at = [&](std::size_t run) {
+                return events.begin() + static_cast<std::ptrdiff_t>(runs[std::min(run, count)]);
+            };
+            std::inplace_merge(at(i), at(i + width), at(i + 2 * width), byTick);
+        }
+    }
+}
+
 }  // namespace
 
 std::int32_t FindSongCuts(SmfSequence& seq, SongCut* cuts, std::int32_t capacity)
@@ -121,19 +148,25 @@ std::int32_t FindSongCuts(SmfSequence& seq, SongCut* cuts, std::int32_t capacity
     if (seq.tracks == nullptr || seq.fileData == nullptr) return 0;
     std::int32_t count = 0;
     std::vector<ScannedEvent> events;
+    events.reserve(static_cast<std::size_t>(seq.scannedEvents));
+    std::vector<std::size_t> runs;  // where each track's events begin
+    bool runsOrdered = true;
     for (std::int32_t i = 0; i < seq.trackCount; ++i) {
         const TrackCursor& t = seq.tracks[i];
         if (t.data == nullptr || t.data < seq.fileData + 8) continue;
         const std::uint32_t base = static_cast<std::uint32_t>(t.data - seq.fileData);
         const std::uint32_t left = seq.fileSize - base;
         const std::uint32_t declared = std::min(ReadBE32(t.data - 4), left);
-        std::vector<ScannedEvent> own;
-        const std::uint32_t stop = ScanEvents(t.data, 0, t.length, 0, false, i, base, &own);
-        events.insert(events.end(), own.begin(), own.end());
+        const std::size_t first = events.size();
+        runs.push_back(first);
+        ScanEvents(t.data, 0, t.length, 0, false, i, base, &events);
+        runsOrdered =
+            runsOrdered &&
+            std::is_sorted(events.begin() + static_cast<std::ptrdiff_t>(first), events.end(),
+                           [](const ScannedEvent& a, const ScannedEvent& b) { return a.tick < b.tick; });
         if (t.length >= declared) continue;
         // The loader cut the track before the event at t.length: name its byte.
-        std::uint32_t tick = 0;
-        for (const ScannedEvent& e : own) tick = e.tick;
+        const std::uint32_t tick = events.size() > first ? events.back().tick : 0;
         std::uint32_t delta = 0;
         const std::uint32_t deltaBytes = ReadQuantity(t.data, t.length, declared, &delta);
         const std::uint32_t at = std::min(t.length + deltaBytes, declared - 1);
@@ -148,19 +181,14 @@ std::int32_t FindSongCuts(SmfSequence& seq, SongCut* cuts, std::int32_t capacity
         cut.eventsLost = static_cast<std::uint32_t>(lost.size());
         cut.notesLost = static_cast<std::uint32_t>(
             std::count_if(lost.begin(), lost.end(), [](const ScannedEvent& e) { return e.noteOn; }));
-        (void)stop;
         AddCut(cuts, capacity, &count, cut);
     }
-    // The merge's order: by tick, then by track, then in file order.
-    std::stable_sort(events.begin(), events.end(), [](const ScannedEvent& a, const ScannedEvent& b) {
-        return a.tick != b.tick     ? a.tick < b.tick
-               : a.track != b.track ? a.track < b.track
-                                    : a.offset < b.offset;
-    });
+    PutInMergeOrder(events, runs, runsOrdered);
     std::int64_t lastNoteOnMs = 0;
     std::size_t played = events.size();
+    std::int64_t ms = 0;
     for (std::size_t k = 0; k < events.size(); ++k) {
-        const std::int64_t ms = seq.TimeAtTick(events[k].tick);
+        if (k == 0 || events[k].tick != events[k - 1].tick) ms = seq.TimeAtTick(events[k].tick);
         if (ms - lastNoteOnMs > kSilenceLimitMs) {
             SongCut cut{};
             cut.kind = CutKind::SilenceCut;
