@@ -13,7 +13,7 @@
 // ring's tick, when its clock wrapped) waits in the tree instead. The next
 // track is the smaller of the ring's first and the tree's winner.
 
-#include "sequence/track_key.h"
+#include "sequence/waiting_tree.h"
 
 namespace velmidi::sequence::detail {
 

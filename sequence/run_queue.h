@@ -5,9 +5,9 @@
 // (constant time a turn). Every other track waits in the tree. The next track
 // is the smaller of the run's head and the tree's winner. With few tracks
 // every track's state stays in the first-level cache, so nothing is gained by
-// knowing which comes after the next.
+// fetching the next track's bytes early.
 
-#include "sequence/track_key.h"
+#include "sequence/waiting_tree.h"
 
 namespace velmidi::sequence::detail {
 

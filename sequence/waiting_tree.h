@@ -1,6 +1,7 @@
 #pragma once
-// The merge's order of waiting tracks as one number: tick, then track index.
-// The smallest key plays next, as a walk over every live track would choose.
+// The merge's order of waiting tracks as one number, tick then track index:
+// the smallest key plays next, as a walk over every live track would choose.
+// And the tree that finds the smallest key among the waiting tracks.
 
 #include <cstdint>
 #include <cstdlib>
