@@ -8,20 +8,21 @@
 #include <string>
 #include <vector>
 
+#include "host/private_file.h"
+
 namespace velmidi::gst {
 
 class TemporarySong {
 public:
     // Throws host::HostError(OutputFailed) when no file can be written.
     explicit TemporarySong(const std::vector<std::uint8_t>& bytes);
-    ~TemporarySong();
     TemporarySong(const TemporarySong&) = delete;
     TemporarySong& operator=(const TemporarySong&) = delete;
 
-    std::string Path() const { return path_.string(); }
+    std::string Path() const { return file_.Path().string(); }
 
 private:
-    std::filesystem::path path_;
+    host::PrivateFile file_;
 };
 
 }  // namespace velmidi::gst

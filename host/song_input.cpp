@@ -6,7 +6,6 @@
 #include <system_error>
 
 #include "host/exit_codes.h"
-#include "host/private_file.h"
 #include "host/song_census.h"
 
 namespace velmidi::host {
@@ -37,23 +36,18 @@ SongInput::SongInput(const std::filesystem::path& song) : song_(song)
     bytes_ = IsStdin(song) ? ReadStdin() : ReadSongFile(song);
 }
 
-SongInput::~SongInput()
-{
-    RemovePrivateFile(copy_);
-}
-
 std::string SongInput::RealFileName()
 {
     if (!stream_) return std::filesystem::absolute(song_).string();
-    if (!copy_.empty()) return copy_.string();
+    if (!copy_.Empty()) return copy_.Path().string();
     try {
-        copy_ = MakePrivateFile("velmidi-song-", ".mid", bytes_.data(), bytes_.size());
+        copy_ = MakePrivateFile(PrivateFileKind::SongCopy, bytes_.data(), bytes_.size());
     } catch (const HostError& e) {
         throw HostError(ExitCode::OutputFailed, "the song from " +
                                                     (IsStdin(song_) ? std::string("stdin") : song_.string()) +
                                                     " is copied for the renderer, but " + e.what());
     }
-    return copy_.string();
+    return copy_.Path().string();
 }
 
 }  // namespace velmidi::host

@@ -8,13 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "host/private_file.h"
+
 namespace velmidi::host {
 
 class SongInput {
 public:
     // Reads the whole song. Throws HostError(SongUnreadable) naming it.
     explicit SongInput(const std::filesystem::path& song);
-    ~SongInput();  // removes the private copy
     SongInput(const SongInput&) = delete;
     SongInput& operator=(const SongInput&) = delete;
 
@@ -26,7 +27,7 @@ public:
 private:
     std::filesystem::path song_;
     std::vector<std::uint8_t> bytes_;
-    std::filesystem::path copy_;  // empty until a stream is copied
+    PrivateFile copy_;  // empty until a stream is copied
     bool stream_ = false;
 };
 

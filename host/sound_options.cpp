@@ -53,17 +53,12 @@ void PassToRenderer(const SoundOptions& options, const std::filesystem::path& re
     SetVariable("VELMIDI_REPORT", reportPath.string());
 }
 
-RendererReport::RendererReport() : path_(MakePrivateFile("velmidi-report-", ".txt", "", 0)) {}
-
-RendererReport::~RendererReport()
-{
-    RemovePrivateFile(path_);
-}
+RendererReport::RendererReport() : file_(MakePrivateFile(PrivateFileKind::RendererReport, "", 0)) {}
 
 PlayedWith RendererReport::Read() const
 {
     PlayedWith played;
-    std::ifstream in(path_);
+    std::ifstream in(file_.Path());
     for (std::string line; std::getline(in, line);) {
         const auto space = line.find(' ');
         const std::string word = line.substr(0, space);

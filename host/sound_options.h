@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/private_file.h"
+
 namespace velmidi::host {
 
 inline constexpr double kMinGainDb = -60;  // as the renderer takes them
@@ -52,15 +54,14 @@ struct PlayedWith {
 class RendererReport {
 public:
     RendererReport();  // throws HostError(OutputFailed) when it cannot be made
-    ~RendererReport();
     RendererReport(const RendererReport&) = delete;
     RendererReport& operator=(const RendererReport&) = delete;
 
-    const std::filesystem::path& Path() const { return path_; }
+    const std::filesystem::path& Path() const { return file_.Path(); }
     PlayedWith Read() const;
 
 private:
-    std::filesystem::path path_;
+    PrivateFile file_;
 };
 
 // ", FluidSynth with /usr/share/sounds/sf2/default-GM.sf2" or ", the tone engine"; "" when unknown.

@@ -24,15 +24,13 @@ std::string ShellQuoted(const std::string& text)
 
 std::string RendererVersionLine(const std::filesystem::path& renderer)
 {
-    const std::filesystem::path answer = MakePrivateFile("velmidi-version-", ".txt", "", 0);
-    const std::string command =
-        ShellQuoted(renderer.string()) + " --version >" + ShellQuoted(answer.string()) + " 2>/dev/null";
+    const PrivateFile answer = MakePrivateFile(PrivateFileKind::VersionAnswer, "", 0);
+    const std::string command = ShellQuoted(renderer.string()) + " --version >" +
+                                ShellQuoted(answer.Path().string()) + " 2>/dev/null";
     const int status = std::system(command.c_str());
     std::string line;
-    std::ifstream in(answer);
+    std::ifstream in(answer.Path());
     std::getline(in, line);
-    in.close();
-    RemovePrivateFile(answer);
     return status == 0 ? line : std::string();
 }
 

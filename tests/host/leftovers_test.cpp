@@ -1,9 +1,10 @@
-// A run killed with SIGKILL cannot clean up: its hidden temporary file stays.
-// The next run writing the same target knows it for a dead writer's by the
-// process id in its name and removes it, and touches nothing else.
+// A run killed with SIGKILL cannot clean up: its hidden output file, its
+// copy of a streamed song and its renderer report stay. A later run knows a
+// dead writer's files and removes them, and touches nothing else.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 
 #include "host_runner.h"
 
@@ -51,6 +52,43 @@ TEST(HostLeftovers, ADeadWritersTemporaryFileIsRemovedByTheNextRunAndNothingElse
     std::sort(kept.begin(), kept.end());
     EXPECT_EQ(after, kept);
     EXPECT_TRUE(std::filesystem::exists(box.Path(others[3])));
+}
+
+std::vector<std::string> Names(const std::filesystem::path& folder)
+{
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TEST(HostLeftovers, AKilledRunsPrivateFilesAreRemovedByTheNextRunButNotALiveOnesOrOthers)
+{
+    HostSandbox box;
+    box.WriteSong("long.mid", LongSong());
+    box.WriteSong("song.mid", OneNoteSong());
+    const std::filesystem::path tmp = box.Path("tmp");
+    // Killed once the song from stdin is copied and the report is made.
+    const RunResult killed = box.RunScript(
+        "$V render - -o out.wav <long.mid 2>/dev/null & pid=$!; "
+        "for i in $(seq 200); do "
+        "  ls tmp/velmidi-song-*.mid tmp/velmidi-report-*.txt >/dev/null 2>&1 && break; sleep 0.05; "
+        "done; kill -KILL $pid; wait $pid; sleep 0.5");
+    std::vector<std::string> left = Names(tmp);
+    ASSERT_EQ(left.size(), 2u) << killed.err;
+    EXPECT_EQ(left[0].rfind("velmidi-report-", 0), 0u) << left[0];
+    EXPECT_EQ(left[1].rfind("velmidi-song-", 0), 0u) << left[1];
+
+    // A live run's file (its lock is held while the next run sweeps), and
+    // files that only look like ours.
+    const std::vector<std::string> kept = {"velmidi-report-12x.txt", "velmidi-song-1.mid.keep",
+                                           "velmidi-song-2.mid", "velmidi-songs-3.mid"};
+    for (const std::string& name : kept) box.WriteText(tmp / name, "x");
+    const RunResult run =
+        box.RunScript("exec 9<tmp/velmidi-song-2.mid; flock -x 9; $V render song.mid -o out.wav");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Names(tmp), kept);
 }
 
 }  // namespace
