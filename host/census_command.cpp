@@ -2,6 +2,7 @@
 // people or as one JSON object for scripts.
 #include <cstdio>
 #include <string>
+#include <vector>
 
 #include "host/commands.h"
 #include "host/progress.h"
@@ -39,6 +40,40 @@ std::string ModeText(std::int32_t setting, std::int32_t mode)
     return setting == -1 ? resolved + ", chosen from the renderer's name" : resolved;
 }
 
+const char* CutKindName(sequence::CutKind kind)
+{
+    switch (kind) {
+        case sequence::CutKind::DamagedTrack:
+            return "damagedTrack";
+        case sequence::CutKind::SilenceCut:
+            return "silenceCut";
+        case sequence::CutKind::TrailingTrim:
+            return "trailingTrim";
+    }
+    return "unknown";
+}
+
+// The cuts as inspect's text tells them, each also field by field.
+std::string JsonCuts(const std::vector<sequence::SongCut>& cuts)
+{
+    std::string out;
+    for (const sequence::SongCut& cut : cuts) {
+        if (!out.empty()) out += ',';
+        out += "{\"kind\":\"";
+        out += CutKindName(cut.kind);
+        out += "\",\"track\":" + std::to_string(cut.track);
+        out += ",\"fileOffset\":" + std::to_string(cut.fileOffset);
+        out += ",\"byte\":";
+        out += cut.kind == sequence::CutKind::DamagedTrack ? std::to_string(cut.byte) : "null";
+        out += ",\"timeMs\":" + std::to_string(cut.timeMs);
+        out += ",\"notesLost\":" + std::to_string(cut.notesLost);
+        out += ",\"eventsLost\":" + std::to_string(cut.eventsLost);
+        out += ",\"description\":" + JsonString(DescribeCut(cut));
+        out += '}';
+    }
+    return out;
+}
+
 void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
 {
     const split::PortCensus& c = f.census;
@@ -57,14 +92,14 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
     std::printf(
         "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"events\":%d,\"lengthMs\":%d,"
         "\"loopStartMs\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
-        "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"multiportSetting\":%d,"
+        "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"cuts\":[%s],\"multiportSetting\":%d,"
         "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s}\n",
         JsonString(song.string()).c_str(), f.format, f.trackCount, f.division, f.eventCount, f.endTimeMs,
         f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonTime(c.firstNoteMs).c_str(),
         c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
         c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
-        ports.c_str(), f.multiportSetting, f.mode, JsonString(DescribePath(f)).c_str(),
-        JsonString(renderer).c_str());
+        ports.c_str(), JsonCuts(f.cuts).c_str(), f.multiportSetting, f.mode,
+        JsonString(DescribePath(f)).c_str(), JsonString(renderer).c_str());
 }
 
 std::string TimeText(std::uint32_t ms)

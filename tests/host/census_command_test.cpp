@@ -5,6 +5,7 @@
 #include <memory>
 #include <variant>
 
+#include "cut_songs.h"
 #include "host_runner.h"
 
 namespace velmidi::testing {
@@ -146,6 +147,46 @@ TEST(HostInspect, PathFollowsTheSongAndTheSettings)
         const RunResult text = box.Run("inspect song.mid");
         EXPECT_NE(text.out.find(std::string("path: ") + c.path), std::string::npos) << text.out;
     }
+}
+
+TEST(HostInspect, JsonListsEachCutAsTheTextTellsIt)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        const char* kind;
+        long long track, fileOffset, byte, timeMs, notesLost, eventsLost;  // byte -1: null
+    };
+    const Case cases[] = {
+        {"a 70 s gap", GapSong(), "silenceCut", 0, 34, -1, 70500, 1, 2},
+        {"a stray F8", StrayByteSong(), "damagedTrack", 0, 32, 0xF8, 500, 1, 2},
+    };
+    HostSandbox box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.WriteSong("cut.mid", c.song);
+        const RunResult run = box.Run("inspect cut.mid --json");
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Json json = ParseOrFail(run.out);
+        ASSERT_EQ(std::get<4>(json["cuts"].v).size(), 1u) << run.out;
+        const Json& cut = json["cuts"][0];
+        EXPECT_EQ(cut["kind"].Str(), c.kind);
+        EXPECT_EQ(cut["track"].Int(), c.track);
+        EXPECT_EQ(cut["fileOffset"].Int(), c.fileOffset);
+        if (c.byte < 0)
+            EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(cut["byte"].v));
+        else
+            EXPECT_EQ(cut["byte"].Int(), c.byte);
+        EXPECT_EQ(cut["timeMs"].Int(), c.timeMs);
+        EXPECT_EQ(cut["notesLost"].Int(), c.notesLost);
+        EXPECT_EQ(cut["eventsLost"].Int(), c.eventsLost);
+        const RunResult text = box.Run("inspect cut.mid");
+        EXPECT_NE(text.out.find("  cut: " + cut["description"].Str() + "\n"), std::string::npos) << text.out;
+    }
+    box.WriteSong("whole.mid", OneNoteSong());
+    const RunResult whole = box.Run("inspect whole.mid --json");
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    EXPECT_TRUE(std::get<4>(ParseOrFail(whole.out)["cuts"].v).empty()) << whole.out;
 }
 
 TEST(HostInspect, NotAMidiFileIsRefused)

@@ -2,31 +2,11 @@
 // and what it costs, render warns of each and still writes the song.
 #include <gtest/gtest.h>
 
+#include "cut_songs.h"
 #include "host_runner.h"
 
 namespace velmidi::testing {
 namespace {
-
-constexpr std::uint32_t kTicksPerSecond = 960;  // 120 bpm, 480 ticks a quarter
-
-// A note at the start, and another after a 70 s gap: the merge ends the song
-// 60 s after the last note-on, so the second is not played.
-Bytes GapSong()
-{
-    return SmfBuilder(0, 480)
-        .Track({Delta(0), NoteOn(0, 60, 100), Delta(480), NoteOff(0, 60), Delta(70 * kTicksPerSecond),
-                NoteOn(0, 62, 100), Delta(480), NoteOff(0, 62), Delta(0), EndOfTrack()})
-        .Build();
-}
-
-// A stray F8 (a real-time byte, which no track may hold) ends the track there.
-Bytes StrayByteSong()
-{
-    return SmfBuilder(0, 480)
-        .Track({Delta(0), NoteOn(0, 60, 100), Delta(480), NoteOff(0, 60), Bytes{0x00, 0xF8}, Delta(0),
-                NoteOn(0, 62, 100), Delta(480), NoteOff(0, 62), Delta(0), EndOfTrack()})
-        .Build();
-}
 
 TEST(HostSongCuts, InspectAndRenderNameEachCut)
 {
