@@ -47,7 +47,7 @@ common::Text16Builder NewReportText(char16_t* line)
     return NewText(line, kReportUnits);
 }
 
-void RendererLink::ReportFailure(const char16_t* what) const
+void RendererLink::ReportFailure(const char16_t* what, mox::DiagnosticKind kind) const
 {
     char16_t line[kReportUnits];
     common::Text16Builder text = NewText(line, kReportUnits);
@@ -58,7 +58,7 @@ void RendererLink::ReportFailure(const char16_t* what) const
             .AppendDecimal(static_cast<std::int64_t>(processInfo.processId))
             .Append(u")");
     text.Append(u" ").Append(what);
-    diagnostics.Report(mox::DiagnosticKind::RendererLost, port, line);
+    diagnostics.Report(kind, port, line);
 }
 
 }  // namespace velmidi::renderer

@@ -130,8 +130,11 @@ struct RendererLink {
     // from the prompt), other values a failed wait. Never the timeout.
     std::uint32_t WaitRenderer();
     // Tells the host that the renderer failed: "port N: " (on a split song),
-    // then what, of the renderer with its path and process id.
-    void ReportFailure(const char16_t* what) const;
+    // then what, of the renderer with its path and process id. kind is
+    // OpenFailed when the cause lies outside the renderer (its named objects
+    // cannot be made), where another renderer would fail alike.
+    void ReportFailure(const char16_t* what,
+                       mox::DiagnosticKind kind = mox::DiagnosticKind::RendererLost) const;
 };
 
 // ---- decoders -----------------------------------------------------------------------------

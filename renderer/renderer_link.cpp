@@ -217,14 +217,16 @@ std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t
     FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
     answerEvent = platform::CreateAutoResetEvent(name);
     char16_t why[kReportUnits] = {};
+    mox::DiagnosticKind kind = mox::DiagnosticKind::RendererLost;
     if (answerEvent == nullptr) {
         DescribeEventFailure(why, platform::LastErrorCode());
+        kind = mox::DiagnosticKind::OpenFailed;
     } else if (StartRenderer(*this, songFile)) {
         return 1;
     } else {
         DescribeSpawnFailure(why, platform::LastErrorCode());
     }
-    ReportFailure(why);
+    ReportFailure(why, kind);
     EndFailedRenderer(*this);
     Shutdown();
     return 0;

@@ -61,5 +61,39 @@ TEST(HostErrors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
     }
 }
 
+// The plug-in makes its named objects in XDG_RUNTIME_DIR/velmidi; a folder
+// there that others could reach, or no folder at all, is refused by name,
+// with what to do about it.
+TEST(HostErrors, AnUnusableFolderForNamedObjectsIsNamedAndNothingIsWritten)
+{
+    struct Case {
+        const char* name;
+        const char* make;  // shell commands in the sandbox, making run/velmidi
+        const char* told;
+    };
+    const Case cases[] = {
+        {"a file", "mkdir -p run && : >run/velmidi", "/run/velmidi is not a folder"},
+        {"open to others", "mkdir -p run/velmidi && chmod 0777 run/velmidi",
+         "/run/velmidi is open to others (mode 0777)"},
+        {"a symbolic link",
+         "mkdir -p run elsewhere && chmod 0700 elsewhere && ln -s ../elsewhere run/velmidi",
+         "/run/velmidi is a symbolic link"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        HostSandbox box;
+        box.WriteSong("song.mid", OneNoteSong());
+        const RunResult run =
+            box.RunScript(std::string(c.make) + " && XDG_RUNTIME_DIR=$PWD/run $V render song.mid -o out.wav");
+        EXPECT_EQ(run.exitCode, 7) << run.err;
+        // Another renderer would meet the same folder: that is not the advice.
+        EXPECT_EQ(run.err.find("TimidiCPPath"), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(box.Path("out.wav")));
+        EXPECT_TRUE(box.Leftovers(box.Dir()).empty());
+        EXPECT_TRUE(std::filesystem::is_empty(box.Path("tmp")));
+    }
+}
+
 }  // namespace
 }  // namespace velmidi::testing
