@@ -65,7 +65,10 @@ std::string ErrorText(GstMessage* message)
 {
     GError* error = nullptr;
     gchar* debug = nullptr;
-    gst_message_parse_error(message, &error, &debug);
+    if (GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING)
+        gst_message_parse_warning(message, &error, &debug);
+    else
+        gst_message_parse_error(message, &error, &debug);
     std::string text = error != nullptr ? error->message : "";
     if (debug != nullptr) text += std::string(" | ") + debug;
     g_clear_error(&error);
@@ -231,13 +234,16 @@ Ending RunToEnd(GstElement* pipeline)
     Ending ending;
     gst_element_set_state(pipeline, GST_STATE_PLAYING);
     GstBus* bus = gst_element_get_bus(pipeline);
-    GstMessage* message = gst_bus_timed_pop_filtered(
-        bus, kPipelineTimeout, static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR));
-    if (message != nullptr) {
+    const auto wanted =
+        static_cast<GstMessageType>(GST_MESSAGE_EOS | GST_MESSAGE_ERROR | GST_MESSAGE_WARNING);
+    while (GstMessage* message = gst_bus_timed_pop_filtered(bus, kPipelineTimeout, wanted)) {
+        const bool warning = GST_MESSAGE_TYPE(message) == GST_MESSAGE_WARNING;
+        if (warning) ending.warnings.push_back(ErrorText(message));
         ending.eos = GST_MESSAGE_TYPE(message) == GST_MESSAGE_EOS;
         ending.error = GST_MESSAGE_TYPE(message) == GST_MESSAGE_ERROR;
         if (ending.error) ending.message = ErrorText(message);
         gst_message_unref(message);
+        if (!warning) break;
     }
     gst_object_unref(bus);
     gst_element_set_state(pipeline, GST_STATE_NULL);

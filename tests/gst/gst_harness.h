@@ -43,7 +43,8 @@ struct RawAudio {
 struct Ending {
     bool eos = false;
     bool error = false;
-    std::string message;  // the error's text and its debug details
+    std::string message;                // the error's text and its debug details
+    std::vector<std::string> warnings;  // the WARNING messages before, their texts
 };
 
 class GstSandbox : public ::testing::Test {
@@ -74,7 +75,8 @@ private:
 std::string LaunchQuote(const std::filesystem::path& path);
 // The WAV file's PCM, read back through wavparse.
 RawAudio ReadWavThroughGst(const std::filesystem::path& wav);
-// Runs a pipeline to PLAYING and waits for EOS or an error; leaves it at NULL.
+// Runs a pipeline to PLAYING and waits for EOS or an error, gathering the
+// warnings on the way; leaves it at NULL.
 Ending RunToEnd(GstElement* pipeline);
 // The audio that an appsink named "out" in pipeline (or playbin's audio sink)
 // receives from now to EOS.

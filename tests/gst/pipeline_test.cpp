@@ -161,6 +161,25 @@ TEST_F(GstPipeline, BadInputAndAMissingRendererEndThePipelineWithAnError)
     }
 }
 
+// A split song plays on without a port whose renderer died: that port is
+// told as a warning, and the song still ends as a song does.
+TEST_F(GstPipeline, APortThatDiesMidSongIsAWarningAndTheSongPlaysOn)
+{
+    LinkProgram(VELMIDI_FAULTY_RENDERER, Path("port_crash-1.exe"));  // port 1 dies after two blocks
+    WriteSettings("MultiportMode=0\nTimidiCPPath=" + Path("port_crash-1.exe").string() + "\n");
+    const auto song = WriteSong("song.mid", TwoPortSong());
+    GstElement* pipeline = Decoding(song, "fakesink sync=false");
+    ASSERT_NE(pipeline, nullptr);
+    const Ending ending = RunToEnd(pipeline);
+    EXPECT_TRUE(ending.eos) << ending.message;
+    ASSERT_EQ(ending.warnings.size(), 1u);
+    EXPECT_NE(ending.warnings[0].find("port 1: the renderer " + Path("port_crash-1.exe").string()),
+              std::string::npos)
+        << ending.warnings[0];
+    EXPECT_NE(ending.warnings[0].find("ended at song time"), std::string::npos) << ending.warnings[0];
+    Finish(pipeline);
+}
+
 TEST_F(GstPipeline, StoppingMidSongLeavesNoRendererOrFile)
 {
     struct Case {
