@@ -1,6 +1,7 @@
 // Opening a song through the loaded plug-in for the element.
 #include "gst/song_decoder.h"
 
+#include <optional>
 #include <system_error>
 
 #include "host/exit_codes.h"
@@ -64,7 +65,10 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     pathTaken_ = host::DescribePath(facts);
 
     std::string fileName = realFileName;
-    if (fileName.empty()) fileName = temporary_.emplace(bytes).Path();
+    if (fileName.empty()) {
+        temporary_ = host::MakePrivateFile(host::PrivateFileKind::ElementSong, bytes.data(), bytes.size());
+        fileName = temporary_.Path().string();
+    }
     file_ = std::make_unique<host::SongFile>(std::move(bytes), fileName);
 
     mox::SoundInfo requested{};

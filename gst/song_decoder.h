@@ -7,13 +7,12 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
 #include <vector>
 
-#include "gst/temporary_song.h"
 #include "host/host_objects.h"
 #include "host/plugin_loader.h"
+#include "host/private_file.h"
 #include "host/settings_store.h"
 #include "mox/mox.h"
 
@@ -43,7 +42,7 @@ public:
     std::uint32_t ChunkFrames() const;                           // what one Render may ask for
     std::uint64_t DurationNs() const { return durationNs_; }     // the song's length
     const std::string& PathTaken() const { return pathTaken_; }  // "direct", "split into 3 ports", ...
-    bool FromTemporaryFile() const { return temporary_.has_value(); }
+    bool FromTemporaryFile() const { return !temporary_.Empty(); }
     const std::string& SongName() const { return songName_; }
 
     // Frames written to buffer (ChunkFrames() at most); 0 at the end.
@@ -65,7 +64,7 @@ private:
 
     host::SettingsStore store_;  // first: the module holds a reference on it
     std::unique_ptr<host::LoadedPlugin> plugin_;
-    std::optional<TemporarySong> temporary_;
+    host::PrivateFile temporary_;           // a song that came from no local file, for the renderer to open
     std::unique_ptr<host::SongFile> file_;  // before the decoder: a direct-path decoder refers to it
     DecoderRef decoder_;                    // last: released first
     const mox::SoundInfo* info_ = nullptr;

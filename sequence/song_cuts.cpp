@@ -103,6 +103,11 @@ std::uint32_t ScanEvents(const std::uint8_t* data, std::uint32_t from, std::uint
     return pos;
 }
 
+bool TickBefore(const ScannedEvent& a, const ScannedEvent& b)
+{
+    return a.tick < b.tick;
+}
+
 std::uint32_t ReadBE32(const std::uint8_t* p)
 {
     return std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3];
@@ -120,7 +125,6 @@ void AddCut(SongCut* cuts, std::int32_t capacity, std::int32_t* count, const Son
 // n x log(tracks), where sorting a long song would cost n x log(n).
 void PutInMergeOrder(std::vector<ScannedEvent>& events, std::vector<std::size_t>& runs, bool runsOrdered)
 {
-    const auto byTick = [](const ScannedEvent& a, const ScannedEvent& b) { return a.tick < b.tick; };
     if (!runsOrdered) {
         std::stable_sort(events.begin(), events.end(), [](const ScannedEvent& a, const ScannedEvent& b) {
             return a.tick != b.tick     ? a.tick < b.tick
@@ -136,7 +140,7 @@ void PutInMergeOrder(std::vector<ScannedEvent>& events, std::vector<std::size_t>
             const auto at = [&](std::size_t run) {
                 return events.begin() + static_cast<std::ptrdiff_t>(runs[std::min(run, count)]);
             };
-            std::inplace_merge(at(i), at(i + width), at(i + 2 * width), byTick);
+            std::inplace_merge(at(i), at(i + width), at(i + 2 * width), TickBefore);
         }
     }
 }
@@ -160,10 +164,8 @@ std::int32_t FindSongCuts(SmfSequence& seq, SongCut* cuts, std::int32_t capacity
         const std::size_t first = events.size();
         runs.push_back(first);
         ScanEvents(t.data, 0, t.length, 0, false, i, base, &events);
-        runsOrdered =
-            runsOrdered &&
-            std::is_sorted(events.begin() + static_cast<std::ptrdiff_t>(first), events.end(),
-                           [](const ScannedEvent& a, const ScannedEvent& b) { return a.tick < b.tick; });
+        runsOrdered = runsOrdered && std::is_sorted(events.begin() + static_cast<std::ptrdiff_t>(first),
+                                                    events.end(), TickBefore);
         if (t.length >= declared) continue;
         // The loader cut the track before the event at t.length: name its byte.
         const std::uint32_t tick = events.size() > first ? events.back().tick : 0;

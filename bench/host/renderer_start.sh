@@ -41,12 +41,12 @@ started_after() {
   echo "$(cat "$work/started") - $launched" | bc -l
 }
 
-render=() alone_times=()
+render_times=() alone_times=()
 for ((round = 0; round < runs; round++)); do
-  render+=("$(started_after "$bin/velmidi" render "$work/long.mid" --to 0.05 -o "$work/out.wav")")
+  render_times+=("$(started_after "$bin/velmidi" render "$work/long.mid" --to 0.05 -o "$work/out.wav")")
   alone_times+=("$(started_after "$alone" "$bin/velmidi.mox" "$work/wrap/TimidiCP.exe" "$work/long.mid")")
 done
 median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
 echo "renderer start after launch, $events events, median of $runs interleaved runs:"
-echo "  velmidi render: $(median "${render[@]}")s"
+echo "  velmidi render: $(median "${render_times[@]}")s"
 echo "  Open alone:     $(median "${alone_times[@]}")s"
