@@ -49,6 +49,10 @@ const char* CutKindName(sequence::CutKind kind)
             return "silenceCut";
         case sequence::CutKind::TrailingTrim:
             return "trailingTrim";
+        case sequence::CutKind::ClockEnd:
+            return "clockEnd";
+        case sequence::CutKind::ListBound:
+            return "listBound";
     }
     return "unknown";
 }
@@ -61,13 +65,17 @@ std::string JsonCuts(const std::vector<sequence::SongCut>& cuts)
         if (!out.empty()) out += ',';
         out += "{\"kind\":\"";
         out += CutKindName(cut.kind);
-        out += "\",\"track\":" + std::to_string(cut.track);
-        out += ",\"fileOffset\":" + std::to_string(cut.fileOffset);
+        const bool damaged = cut.kind == sequence::CutKind::DamagedTrack;
+        const bool located = cut.track >= 0;
+        out += "\",\"track\":" + (located ? std::to_string(cut.track) : "null");
+        out += ",\"fileOffset\":" + (located ? std::to_string(cut.fileOffset) : "null");
         out += ",\"byte\":";
-        out += cut.kind == sequence::CutKind::DamagedTrack ? std::to_string(cut.byte) : "null";
+        out += damaged ? std::to_string(cut.byte) : "null";
         out += ",\"timeMs\":" + std::to_string(cut.timeMs);
-        out += ",\"notesLost\":" + std::to_string(cut.notesLost);
-        out += ",\"eventsLost\":" + std::to_string(cut.eventsLost);
+        // A damaged track's bytes were never read: what they held is not known.
+        out += ",\"notesLost\":" + (damaged ? "null" : std::to_string(cut.notesLost));
+        out += ",\"eventsLost\":" + (damaged ? "null" : std::to_string(cut.eventsLost));
+        out += ",\"bytesUnread\":" + (damaged ? std::to_string(cut.bytesUnread) : "null");
         out += ",\"description\":" + JsonString(DescribeCut(cut));
         out += '}';
     }

@@ -77,9 +77,9 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
     const split::PortCensus asOpened =
         split::TakePortCensus(sequence.events, sequence.eventCount, facts.mode);
     facts.direct = split::TakesDirectPath(asOpened, facts.mode);
-    facts.cuts.resize(16);
-    const std::int32_t cuts = sequence::FindSongCuts(sequence, facts.cuts.data(), 16);
-    facts.cuts.resize(static_cast<std::size_t>(std::min(cuts, 16)));
+    if (sequence.cutCount < 0)
+        throw HostError(ExitCode::Unexpected, song.string() + ": out of memory while reading the song.");
+    facts.cuts.assign(sequence.cuts, sequence.cuts + sequence.cutCount);
     facts.wholeFileEndMs = facts.endTimeMs;
     // A renderer plays its file whole, past the merge's silence cut.
     const bool silenceCut = std::any_of(facts.cuts.begin(), facts.cuts.end(), [](const sequence::SongCut& c) {
@@ -96,20 +96,35 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
 std::string DescribeCut(const sequence::SongCut& cut)
 {
     char where[96];
-    std::snprintf(where, sizeof where, "track %d at byte %u (0x%X), song time %s", cut.track, cut.fileOffset,
-                  cut.fileOffset, FormatSongTime(cut.timeMs / 1000.0).c_str());
+    if (cut.track >= 0) {
+        std::snprintf(where, sizeof where, "track %d at byte %u (0x%X), song time %s", cut.track,
+                      cut.fileOffset, cut.fileOffset, FormatSongTime(cut.timeMs / 1000.0).c_str());
+    } else {
+        std::snprintf(where, sizeof where, "song time %s", FormatSongTime(cut.timeMs / 1000.0).c_str());
+    }
     const std::string lost = std::to_string(cut.notesLost) + (cut.notesLost == 1 ? " note" : " notes") +
                              " and " + std::to_string(cut.eventsLost) + " events in all are not played";
     char byte[8];
     std::snprintf(byte, sizeof byte, "%02X", cut.byte);
     switch (cut.kind) {
         case sequence::CutKind::DamagedTrack:
-            return std::string("a damaged track is cut at a stray byte ") + byte + ": " + where + "; " + lost;
+            return std::string("a damaged track is cut at a stray byte ") + byte + ": " + where +
+                   "; its last " + std::to_string(cut.bytesUnread) +
+                   (cut.bytesUnread == 1 ? " byte is" : " bytes are") +
+                   " not read, and whatever notes they hold are not played";
         case sequence::CutKind::SilenceCut:
-            return std::string("the song is cut after 60 s without a new note: ") + where + "; " + lost;
+            return std::string("the song is cut after 60 s without a note sounding: ") + where + "; " + lost;
         case sequence::CutKind::TrailingTrim:
             return std::string("trailing events after the last sounding one are trimmed: ") + where + "; " +
                    std::to_string(cut.eventsLost) + " events, no note, are not played";
+        case sequence::CutKind::ClockEnd:
+            return std::string(
+                       "the song ends where its clock wraps or runs out (a track's ticks add up past "
+                       "what a time can hold): ") +
+                   where + "; " + lost;
+        case sequence::CutKind::ListBound:
+            return std::string("the song ends where it holds more events than its tracks were counted to: ") +
+                   where + "; " + lost;
     }
     return where;
 }

@@ -102,16 +102,20 @@ inline std::uint32_t ReadVarLenInline(const std::uint8_t* bytes, std::uint32_t* 
 }
 
 // SysEx (F0) and escape (F7) events: the length behind the status, then the
-// data. A rejected message is still skipped whole.
+// data. Returns the bytes before the data and sets *length; a length that
+// cannot be read gives 1 and 0.
+inline std::uint32_t SysExEventHead(const std::uint8_t* bytes, std::uint32_t* length)
+{
+    std::uint32_t lengthBytes = ReadVarLenInline(bytes + 1, length, 4);
+    if (lengthBytes == 0) *length = 0;
+    return 1 + lengthBytes;
+}
+
+// A rejected message is still skipped whole.
 inline std::uint32_t ParseSysExEvent(const std::uint8_t* bytes, SeqEvent* event)
 {
     std::uint32_t length = 0;
-    std::uint32_t lengthBytes = ReadVarLenInline(bytes + 1, &length, 4);
-    if (lengthBytes == 0) {
-        FillNone(event);
-        return 1;
-    }
-    std::uint32_t head = 1 + lengthBytes;
+    std::uint32_t head = SysExEventHead(bytes, &length);
     if (length == 0) {
         FillNone(event);
         return head;
@@ -150,6 +154,29 @@ inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* 
         return used + 1;
     }
     FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8) | (std::uint32_t{data[1]} << 16));
+    return used + 2;
+}
+
+// The bytes ParseTrackEventInline reads for the event at bytes, without
+// making the event: for counting what a merge does not reach.
+inline std::uint32_t SkipTrackEvent(const std::uint8_t* bytes, std::uint8_t* runningStatus, bool* noteOn)
+{
+    *noteOn = false;
+    if (bytes[0] == 0xF0 || bytes[0] == 0xF7) {
+        std::uint32_t length = 0;
+        std::uint32_t head = SysExEventHead(bytes, &length);
+        return head + length;
+    }
+    std::uint32_t used = 0;
+    if (bytes[0] & 0x80) {
+        *runningStatus = bytes[0];
+        used = 1;
+    }
+    const std::uint32_t status = *runningStatus;
+    if ((status & 0xE0) == 0xC0) return used + 1;
+    const std::uint32_t message =
+        status | (std::uint32_t{bytes[used]} << 8) | (std::uint32_t{bytes[used + 1]} << 16);
+    *noteOn = ClassifyShortMessage(message) == EventKind::NoteOn;
     return used + 2;
 }
 

@@ -8,6 +8,8 @@
 
 #include "common/large_block.h"
 #include "sequence/event_codec.h"
+#include "sequence/held_notes.h"
+#include "sequence/merge_cuts.h"
 #include "sequence/ring_queue.h"
 #include "sequence/run_queue.h"
 #include "sequence/sequence.h"
@@ -16,7 +18,7 @@
 namespace velmidi::sequence {
 namespace {
 
-constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s after the last note-on ends the song
+constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s without a note sounding ends the song
 constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
 constexpr std::uint8_t kNoPort = 0xFF;
 // From this many tracks on, the waiting ones are kept in a ring (see
@@ -36,14 +38,21 @@ struct MergeState {
     std::uint32_t lastLookupTick;
     double timeScale;
     std::uint32_t silenceLimitMs;  // kSilenceLimitMs, or kNoSilenceLimit for a whole file
+    // The notes held, followed from the first time a minute has passed since
+    // the last note-on: before that no silence can end the song, and most
+    // songs never get there.
+    detail::HeldNotes* held = nullptr;
+    bool heldUnknown = false;  // no memory to follow them: the last note-on counts
     std::uint32_t written = 0;
     std::int32_t timeNow = 0;
     std::uint32_t timeTick = 0;  // tick of the last time computation
     std::int32_t lastNoteOnMs = 0;
+    std::int32_t lastSoundMs =
+        0;  // while notes are followed: the last note-on, or the release that left nothing held
     std::int32_t loopTimeMs = -1;
     std::int32_t loopIndex = -1;
+    detail::MergeRecord record;
 };
-
 enum class TurnEnd : std::uint8_t { Paused, Finished, MergeOver };
 
 // The first loop start goes first among the events of its time, so that a
@@ -58,12 +67,58 @@ void PlaceLoopStart(MergeState& m)
         std::memmove(static_cast<void*>(m.list + at + 1), m.list + at, (m.written - at) * sizeof(SeqEvent));
         m.list[at] = loop;
     }
+    m.record.LoopPlacedAt(at);
     m.loopIndex = static_cast<std::int32_t>(at);
     m.loopTimeMs = time;
 }
 
-// Stamps the event just parsed into slot `written`; false ends the merge.
-inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
+// What an event does to the notes held; true when a note sounds at its time
+// (struck, or released leaving nothing held).
+inline bool FollowNotes(detail::HeldNotes& held, const SeqEvent& e)
+{
+    switch (e.kind) {
+        case EventKind::NoteOn:
+            held.Press(e.port, e.message);
+            return true;
+        case EventKind::NoteOff:
+            return held.Release(e.port, e.message);
+        case EventKind::Channel:
+            return detail::EndsAllNotes(e.message) && held.ReleaseChannel(e.port, e.message);
+        default:
+            return IsResetKind(e.kind) && held.ReleaseAll();
+    }
+}
+
+// A minute has passed since the last note-on: which notes still sound, and
+// since when has nothing sounded? From here on every event is followed.
+void StartFollowingNotes(MergeState& m)
+{
+    m.held = detail::HeldNotes::Make();
+    if (m.held == nullptr) {
+        m.heldUnknown = true;
+        return;
+    }
+    for (std::uint32_t i = 0; i < m.written; ++i) {
+        if (FollowNotes(*m.held, m.list[i])) m.lastSoundMs = m.list[i].timeMs;
+    }
+}
+
+// No note has been struck for a minute: the song ends unless one still
+// sounds or stopped sounding less than a minute ago. Without the notes
+// followed, the last note-on is all there is to go by.
+bool SilenceEnds(MergeState& m)
+{
+    if (m.held == nullptr && !m.heldUnknown) StartFollowingNotes(m);
+    if (m.held == nullptr) return true;
+    if (m.held->AnyHeld()) return false;
+    return static_cast<std::uint32_t>(m.timeNow) - static_cast<std::uint32_t>(m.lastSoundMs) >
+           m.silenceLimitMs;
+}
+
+// Stamps the event just parsed into slot `written`, from the bytes at `at`
+// of track t; false ends the merge, with the reason recorded.
+inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port, const std::uint8_t* at,
+                       const TrackCursor& t)
 {
     SeqEvent* slot = m.list + m.written;
     if (tick != m.timeTick) {
@@ -73,28 +128,35 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port)
         // A clock that steps back (a track's ticks wrapped) or leaves the
         // signed 32-bit range cannot be played on; the song ends there.
         if (ms < m.timeNow || ms > INT32_MAX) {
+            m.record.Stop(detail::StopReason::ClockEnd, *slot, at, t);
             slot->Destroy();
             return false;
         }
         m.timeNow = static_cast<std::int32_t>(ms);
     }
     if (static_cast<std::uint32_t>(m.timeNow) - static_cast<std::uint32_t>(m.lastNoteOnMs) >
-        m.silenceLimitMs) {
+            m.silenceLimitMs &&
+        SilenceEnds(m)) {
+        m.record.Stop(detail::StopReason::SilenceCut, *slot, at, t);
         slot->Destroy();
         return false;
     }
     slot->timeMs = m.timeNow;
     slot->port = port == kNoPort ? 0 : port;
-    if (slot->kind == EventKind::NoteOn) {
-        m.lastNoteOnMs = m.timeNow;
-    } else if (slot->kind == EventKind::LoopStart && m.loopTimeMs == -1) {
-        PlaceLoopStart(m);
-    }
+    const EventKind kind = slot->kind;
+    if (kind == EventKind::NoteOn) m.lastNoteOnMs = m.timeNow;
+    if (m.held != nullptr && FollowNotes(*m.held, *slot)) m.lastSoundMs = m.timeNow;
     if (m.written == m.lastSlot) {
         // Uncounted: dropped now, since the trailing trim may put the end
         // marker on an earlier slot and leave this one behind it.
+        m.record.Stop(detail::StopReason::ListBound, *slot, at, t);
         slot->Destroy();
         return false;
+    }
+    if (IsChannelKind(kind)) {
+        if (kind == EventKind::LoopStart && m.loopTimeMs == -1) PlaceLoopStart(m);
+    } else if (!detail::KeptAtEnd(kind)) {
+        m.record.StampedUnkept(m.list, m.written, at, t);
     }
     ++m.written;
     return true;
@@ -143,9 +205,9 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
             }
         }
         deltaRead = false;
-        pos += detail::ParseTrackEventInline<detail::Slot::Fresh>(data + pos, m.list + m.written,
-                                                                  &runningStatus);
-        if (!StampEvent(m, tick, port)) break;
+        const std::uint8_t* at = data + pos;
+        pos += detail::ParseTrackEventInline<detail::Slot::Fresh>(at, m.list + m.written, &runningStatus);
+        if (!StampEvent(m, tick, port, at, t)) break;
     }
     t.pos = pos;
     t.tick = tick;
@@ -155,13 +217,8 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
     return end;
 }
 
-bool KeptAtEnd(EventKind kind)
-{
-    return IsChannelKind(kind) || kind == EventKind::ScTextDisplay || kind == EventKind::XgTextDisplay ||
-           kind == EventKind::ScDotDisplay;
-}
-
-// The song marks, the trailing trim and the end marker; installs the list.
+// The song marks, the trailing trim, the end marker and the cut record;
+// installs the list.
 void FinishList(SmfSequence& seq, MergeState& m)
 {
     SeqEvent* list = m.list;
@@ -173,8 +230,9 @@ void FinishList(SmfSequence& seq, MergeState& m)
     }
     // A kept loop keeps everything: the song plays on to its last event.
     if (m.loopTimeMs == -1) {
-        while (n > 0 && !KeptAtEnd(list[n - 1].kind)) list[--n].Destroy();
+        while (n > 0 && !detail::KeptAtEnd(list[n - 1].kind)) list[--n].Destroy();
     }
+    const std::int32_t trimTimeMs = n < m.written ? list[n].timeMs : 0;
     seq.endTimeMs = n == 0 ? 0 : list[n - 1].timeMs;
     seq.events = list;
     seq.eventCount = static_cast<std::int32_t>(n);
@@ -184,6 +242,7 @@ void FinishList(SmfSequence& seq, MergeState& m)
     std::memset(static_cast<void*>(list + n), 0, (std::size_t{m.lastSlot} + 1 - n) * sizeof(SeqEvent));
     list[n].timeMs = -1;
     list[n].kind = EventKind::None;
+    detail::KeepCuts(seq, m.record, detail::MergeEnd{m.timeNow, n, m.written - n, trimTimeMs});
 }
 
 // The turns, one after another, until the song ends: the waiting tracks
@@ -243,8 +302,10 @@ bool SmfSequence::MergeTracks(MergeExtent extent)
     m.lastLookupTick = lastLookupTick;
     m.timeScale = timeScale;
     m.silenceLimitMs = extent == MergeExtent::WholeFile ? kNoSilenceLimit : kSilenceLimitMs;
+    m.record.tracks = tracks;
     bool played = count < kRingQueueTracks ? PlayAllTurns<detail::RunQueue>(m, tracks, count)
                                            : PlayAllTurns<detail::RingQueue>(m, tracks, count);
+    std::free(m.held);
     if (!played) {
         std::free(list);
         return false;

@@ -131,13 +131,35 @@ struct TempoPoint {
 };
 
 struct TrackCursor {
-    const std::uint8_t* data;      // track data in the caller's file buffer
-    std::uint32_t length;          // usable bytes, ends at an event boundary; 0 = no chunk
-    std::uint32_t pos;             // merge read position
-    std::uint32_t tick;            // merge: ticks up to the event at pos
-    std::int32_t pending;          // merge: the delta at pos was already added
-    std::uint8_t runningStatus;    // merge: 0 = none
-    std::uint8_t port;             // merge: last port meta event, FF = none yet
+    const std::uint8_t* data;    // track data in the caller's file buffer
+    std::uint32_t length;        // usable bytes, ends at an event boundary; 0 = no chunk
+    std::uint32_t pos;           // merge read position
+    std::uint32_t tick;          // merge: ticks up to the event at pos
+    std::int32_t pending;        // merge: the delta at pos was already added
+    std::uint8_t runningStatus;  // merge: 0 = none
+    std::uint8_t port;           // merge: last port meta event, FF = none yet
+};
+
+// ---- what the merge leaves out -------------------------------------------------
+// The merge records each cut as it makes it, for hosts that tell their users;
+// the plug-in itself never looks.
+enum class CutKind : std::uint8_t {
+    DamagedTrack = 1,  // the loader ended a track before a byte it cannot read
+    SilenceCut = 2,    // a minute with no note sounding ends the song
+    TrailingTrim = 3,  // events after the last one that sounds or shows
+    ClockEnd = 4,      // the clock wrapped, stepped back or ran out: no later time exists
+    ListBound = 5,     // more events than the pre-scan counted
+};
+
+struct SongCut {
+    CutKind kind;
+    std::int32_t track;         // the track of the first event not played; -1 when not known
+    std::uint32_t fileOffset;   // of that event (DamagedTrack: of the byte that cannot be read)
+    std::uint8_t byte;          // DamagedTrack: that byte
+    std::int32_t timeMs;        // song time of the cut
+    std::uint32_t eventsLost;   // events (not meta events) that will not play; DamagedTrack: 0
+    std::uint32_t notesLost;    // note-ons among them; DamagedTrack: 0, its bytes were never read
+    std::uint32_t bytesUnread;  // DamagedTrack: from the cut to the end of the track's chunk
 };
 
 // One Standard MIDI File: Load, then MergeTracks, then read events.
@@ -157,15 +179,16 @@ public:
     void AddTempoPoint(std::uint32_t tempo, std::uint32_t tick);
     void FinishTempoMap();
     std::int32_t TimeAtTick(std::uint32_t tick);  // ms; moves the tempo cursor
-    // Merges the loaded tracks into events; false only when nothing is loaded.
-    // Needs ResetEvents since the last merge; consumes the cursors.
+    // Merges the loaded tracks into events, with the record of what it cuts;
+    // false when nothing is loaded or the list cannot be allocated. An
+    // earlier list is released first; consumes the cursors.
     bool MergeTracks(MergeExtent extent = MergeExtent::SongLength);
     void ResetFile();    // forgets file, tracks and tempo map
-    void ResetEvents();  // destroys the merged list
+    void ResetEvents();  // destroys the merged list and its cut record
 
     std::int32_t tempoCapacity = 0;
     std::int32_t tempoCount = 0;
-    TempoPoint* tempoPoints = nullptr;                          // owned; ticks strictly rise outside Load
+    TempoPoint* tempoPoints = nullptr;  // owned; ticks strictly rise outside Load
     std::int32_t tempoCursor = 0;
     std::uint32_t lastLookupTick = 0;
     double timeScale = 0.0;                  // 1 / (division x 1000)
@@ -182,24 +205,8 @@ public:
     std::int32_t loopTimeMs = -1;
     std::int32_t endTimeMs = 0;        // song length in ms
     std::int32_t lastEventTimeMs = 0;  // before the trailing trim
+    SongCut* cuts = nullptr;           // owned: the merge's cuts in the order made, null when none
+    std::int32_t cutCount = 0;         // -1 when the record could not be kept (no memory)
 };
-
-// ---- what the merge leaves out -------------------------------------------------
-// For hosts that tell their users: the plug-in itself never looks.
-enum class CutKind : std::uint8_t { DamagedTrack = 1, SilenceCut = 2, TrailingTrim = 3 };
-
-struct SongCut {
-    CutKind kind;
-    std::int32_t track;        // the track of the first event dropped
-    std::uint32_t fileOffset;  // of that event (DamagedTrack: of the byte that cannot be read)
-    std::uint8_t byte;         // DamagedTrack: that byte
-    std::int32_t timeMs;       // song time of the cut
-    std::uint32_t notesLost;   // note-ons that will not play
-    std::uint32_t eventsLost;  // events (not meta events) that will not play
-};
-
-// The cuts of a loaded song (before or after MergeTracks, with the file's
-// buffer still valid); stores at most capacity and returns how many there are.
-std::int32_t FindSongCuts(SmfSequence& seq, SongCut* cuts, std::int32_t capacity);
 
 }  // namespace velmidi::sequence

@@ -68,6 +68,9 @@ void SmfSequence::ResetEvents()
     }
     events = nullptr;
     eventCount = 0;
+    std::free(cuts);
+    cuts = nullptr;
+    cutCount = 0;
     loopIndex = -1;
     loopTimeMs = -1;
     endTimeMs = 0;

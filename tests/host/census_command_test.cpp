@@ -155,11 +155,17 @@ TEST(HostInspect, JsonListsEachCutAsTheTextTellsIt)
         const char* name;
         Bytes song;
         const char* kind;
-        long long track, fileOffset, byte, timeMs, notesLost, eventsLost;  // byte -1: null
+        long long track, fileOffset, byte, timeMs, notesLost, eventsLost, bytesUnread;  // -1: null
     };
     const Case cases[] = {
-        {"a 70 s gap", GapSong(), "silenceCut", 0, 34, -1, 70500, 1, 2},
-        {"a stray F8", StrayByteSong(), "damagedTrack", 0, 32, 0xF8, 500, 1, 2},
+        {"a 70 s gap", GapSong(), "silenceCut", 0, 34, -1, 70500, 1, 2, -1},
+        {"a stray F8", StrayByteSong(), "damagedTrack", 0, 32, 0xF8, 500, -1, -1, 15},
+    };
+    const auto expectNumberOrNull = [](const Json& field, long long want) {
+        if (want < 0)
+            EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(field.v));
+        else
+            EXPECT_EQ(field.Int(), want);
     };
     HostSandbox box;
     for (const Case& c : cases) {
@@ -173,13 +179,11 @@ TEST(HostInspect, JsonListsEachCutAsTheTextTellsIt)
         EXPECT_EQ(cut["kind"].Str(), c.kind);
         EXPECT_EQ(cut["track"].Int(), c.track);
         EXPECT_EQ(cut["fileOffset"].Int(), c.fileOffset);
-        if (c.byte < 0)
-            EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(cut["byte"].v));
-        else
-            EXPECT_EQ(cut["byte"].Int(), c.byte);
+        expectNumberOrNull(cut["byte"], c.byte);
         EXPECT_EQ(cut["timeMs"].Int(), c.timeMs);
-        EXPECT_EQ(cut["notesLost"].Int(), c.notesLost);
-        EXPECT_EQ(cut["eventsLost"].Int(), c.eventsLost);
+        expectNumberOrNull(cut["notesLost"], c.notesLost);
+        expectNumberOrNull(cut["eventsLost"], c.eventsLost);
+        expectNumberOrNull(cut["bytesUnread"], c.bytesUnread);
         const RunResult text = box.Run("inspect cut.mid");
         EXPECT_NE(text.out.find("  cut: " + cut["description"].Str() + "\n"), std::string::npos) << text.out;
     }

@@ -8,7 +8,7 @@ namespace velmidi::testing {
 inline constexpr std::uint32_t kTicksPerSecond = 960;  // 120 bpm, 480 ticks a quarter
 
 // A note at the start, and another after a 70 s gap: the merge ends the song
-// 60 s after the last note-on, so the second is not played.
+// after 60 s with no note sounding, so the second is not played.
 inline Bytes GapSong()
 {
     return SmfBuilder(0, 480)

@@ -17,11 +17,12 @@ TEST(HostSongCuts, InspectAndRenderNameEachCut)
     };
     const Case cases[] = {
         {"a 70 s gap", GapSong(),
-         "the song is cut after 60 s without a new note: track 0 at byte 34 (0x22), song time 1:10.5; 1 note "
-         "and 2 events in all are not played"},
+         "the song is cut after 60 s without a note sounding: track 0 at byte 34 (0x22), song time 1:10.5; 1 "
+         "note and 2 events in all are not played"},
         {"a stray F8", StrayByteSong(),
-         "a damaged track is cut at a stray byte F8: track 0 at byte 32 (0x20), song time 0:00.5; 1 note and "
-         "2 events in all are not played"},
+         "a damaged track is cut at a stray byte F8: track 0 at byte 32 (0x20), song time 0:00.5; its last "
+         "15 "
+         "bytes are not read, and whatever notes they hold are not played"},
     };
     HostSandbox box;
     for (const Case& c : cases) {

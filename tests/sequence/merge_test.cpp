@@ -173,30 +173,90 @@ TEST(MergeSilenceCut, SixtySecondsAfterTheLastNoteOnEndsTheSong)
          11000,
          {10000, 11000, 75000},
          75000},
-        {"note-on exactly 60000 ms after the previous one",
+        {"note-on exactly 60000 ms after the last release",
          MsSong(0)
-             .Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(60000), NoteOn(0, 61, 1), Delta(500),
-                     NoteOff(0, 61)})
+             .Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(0), NoteOff(0, 60), Delta(60000),
+                     NoteOn(0, 61, 1), Delta(500), NoteOff(0, 61)})
              .Build(),
-         {1000},
+         {1000, 1000},
          1000,
-         {1000, 61000, 61500},
+         {1000, 1000, 61000, 61500},
          61500},
         {"59999 ms is still played",
-         MsSong(0).Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(59999), NoteOn(0, 61, 1)}).Build(),
-         {1000, 60999},
+         MsSong(0)
+             .Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(0), NoteOff(0, 60), Delta(59999),
+                     NoteOn(0, 61, 1)})
+             .Build(),
+         {1000, 1000, 60999},
          60999,
-         {1000, 60999},
+         {1000, 1000, 60999},
          60999},
         {"the cut drops every track's later events",
          MsSong()
-             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(70000), NoteOff(0, 60)})
+             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(5), NoteOff(0, 60), Delta(69995),
+                     NoteOn(0, 61, 1)})
              .Track({Delta(30000), Control(1, 7, 1), Delta(50000), Control(1, 7, 2)})
              .Build(),
-         {0, 30000},
+         {0, 5, 30000},
          30000,
-         {0, 30000, 70000, 80000},
+         {0, 5, 30000, 70000, 80000},
          80000},
+        {"a note held for 75 s is no silence",
+         MsSong(0)
+             .Track({MsTempo(), Delta(1000), NoteOn(0, 60, 1), Delta(75000), NoteOff(0, 60), Delta(5000),
+                     Control(0, 7, 1)})
+             .Build(),
+         {1000, 76000, 81000},
+         81000,
+         {1000, 76000, 81000},
+         81000},
+        {"the silence runs from the release that leaves nothing held",
+         MsSong()
+             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(10000), NoteOff(0, 60)})
+             .Track({Delta(0), NoteOn(1, 60, 1), Delta(20000), NoteOff(1, 60), Delta(59000), Control(1, 7, 1),
+                     Delta(2000), Control(1, 7, 2)})
+             .Build(),
+         {0, 0, 10000, 20000, 79000},
+         79000,
+         {0, 0, 10000, 20000, 79000, 81000},
+         81000},
+        {"a note struck twice ends at its one release",
+         MsSong(0)
+             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(100), NoteOn(0, 60, 1), Delta(100),
+                     NoteOff(0, 60), Delta(61000), NoteOn(0, 62, 1)})
+             .Build(),
+         {0, 100, 200},
+         200,
+         {0, 100, 200, 61200},
+         61200},
+        {"All Notes Off releases the channel",
+         MsSong(0)
+             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(0), NoteOn(0, 64, 1), Delta(5000),
+                     Control(0, 123, 0), Delta(61000), NoteOn(0, 62, 1)})
+             .Build(),
+         {0, 0, 5000},
+         5000,
+         {0, 0, 5000, 66000},
+         66000},
+        {"All Sound Off on another channel releases nothing",
+         MsSong(0)
+             .Track({MsTempo(), Delta(0), NoteOn(0, 60, 1), Delta(5000), Control(1, 120, 0), Delta(61000),
+                     NoteOn(0, 62, 1)})
+             .Build(),
+         {0, 5000, 66000},
+         66000,
+         {0, 5000, 66000},
+         66000},
+        {"a reset releases every port",
+         MsSong()
+             .Track({MsTempo(), Delta(0), Port(1), Delta(0), NoteOn(0, 60, 1), Delta(5000), NoteOn(0, 61, 1),
+                     Delta(10), NoteOff(0, 61)})
+             .Track({Delta(6000), SysEx(GsResetMessage()), Delta(61000), NoteOn(0, 62, 1)})
+             .Build(),
+         {0, 5000, 5010},
+         5010,
+         {0, 5000, 5010, 6000, 67000},
+         67000},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
