@@ -86,6 +86,8 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     durationNs_ = info_->duration != mox::kUnknownDuration
                       ? info_->duration * 100
                       : static_cast<std::uint64_t>(facts.endTimeMs) * 1000000;
+    streamLengthNs_ = static_cast<std::uint64_t>(host::StreamLengthMs(facts)) * 1000000;
+    leadInNs_ = static_cast<std::uint64_t>(host::StreamLeadInMs(facts)) * 1000000;
 }
 
 std::uint32_t SongDecoder::FrameBytes() const

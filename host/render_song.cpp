@@ -228,17 +228,22 @@ void CheckSpan(const SongFacts& facts, const std::filesystem::path& song, const 
                                              FormatSongTime(lengthSeconds) + ").");
 }
 
-// A renderer that dies mid-song looks like an early end: compare with the
-// song's own length, allowing for a renderer that ends on its last note.
-void CheckFullLength(const Pulled& pulled, const Span& span, std::uint32_t rate, double lengthSeconds,
+// A renderer that dies mid-song looks like an early end: compare what the
+// stream holds with what it should (the song, less its lead-in when silence
+// is skipped), allowing for a renderer that ends on its last note. The
+// stream's positions are the decoder's own: a lone split-path decoder counts
+// from 0 where the direct path counts from the first note.
+void CheckFullLength(const Pulled& pulled, const Span& span, std::uint32_t rate, const SongFacts& facts,
                      const std::filesystem::path& song, const PluginReports& reports)
 {
-    if (pulled.reached >= span.toFrame || pulled.reached + rate >= SecondsToFrames(lengthSeconds, rate))
+    const std::uint64_t streamed = pulled.reached - pulled.start;
+    if (pulled.reached >= span.toFrame ||
+        streamed + rate >= SecondsToFrames(StreamLengthMs(facts) / 1000.0, rate))
         return;
+    const double stoppedAt = StreamLeadInMs(facts) / 1000.0 + static_cast<double>(streamed) / rate;
     std::string said = reports.Lines().empty() ? "" : " (" + reports.Joined() + ")";
-    throw HostError(ExitCode::RendererFailed, "the renderer stopped at " +
-                                                  FormatSongTime(static_cast<double>(pulled.reached) / rate) +
-                                                  " of " + FormatSongTime(lengthSeconds) + " in " +
+    throw HostError(ExitCode::RendererFailed, "the renderer stopped at " + FormatSongTime(stoppedAt) +
+                                                  " of " + FormatSongTime(facts.endTimeMs / 1000.0) + " in " +
                                                   song.string() + said + "; nothing was written.");
 }
 
@@ -347,7 +352,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     if (info.bitsPerSample == -64)
         result.pathTaken +=
             played == facts.census.usedPortCount ? ", all played" : ", " + std::to_string(played) + " played";
-    CheckFullLength(pulled, span, info.sampleRate, lengthSeconds, song, reports);
+    CheckFullLength(pulled, span, info.sampleRate, facts, song, reports);
     result.frames = pulled.written;
     result.renderedFrames = pulled.reached - pulled.start;
     result.clippedSamples = writer.ClippedSamples();

@@ -73,6 +73,7 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
     facts.loopTimeMs = sequence.loopTimeMs;
     facts.multiportSetting = settings.multiportMode;
     facts.mode = renderer::ResolveMultiportMode(settings);
+    facts.skipSilence = settings.skipSilence != 0;
     facts.census = split::TakePortCensus(sequence.events, sequence.eventCount, 0);
     const split::PortCensus asOpened =
         split::TakePortCensus(sequence.events, sequence.eventCount, facts.mode);
@@ -91,6 +92,18 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
         if (whole.MergeTracks(sequence::MergeExtent::WholeFile)) facts.wholeFileEndMs = whole.endTimeMs;
     }
     return facts;
+}
+
+std::int32_t StreamLeadInMs(const SongFacts& facts)
+{
+    const std::uint32_t firstNoteMs = facts.census.firstNoteMs;
+    if (!facts.skipSilence || firstNoteMs == split::kNoNote) return 0;
+    return std::min(static_cast<std::int32_t>(firstNoteMs), facts.endTimeMs);
+}
+
+std::int32_t StreamLengthMs(const SongFacts& facts)
+{
+    return facts.endTimeMs - StreamLeadInMs(facts);
 }
 
 std::string DescribeCut(const sequence::SongCut& cut)
