@@ -53,6 +53,10 @@ struct TurnReports {
 void PostWarnings(VelmidiDec* self, TurnReports& reports)
 {
     if (reports.told) return;
+    // How the song is played (ports folded onto port 0) is worth a warning, but
+    // is no part of why it might fail later.
+    for (const host::PluginReport& note : reports.lines.Notes())
+        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", note.line.c_str()), (nullptr));
     std::string& said = self->state->said;
     for (const host::PluginReport& report : reports.lines.Lines()) {
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", report.line.c_str()), (nullptr));

@@ -344,6 +344,9 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckStall(watch, session, song, options, reports);
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
     const int played = CheckPorts(facts, reports, song, options, result);
+    // What the plug-in plays differently from the file (ports folded onto port 0).
+    for (const PluginReport& note : reports.Notes())
+        result.warnings.push_back(song.string() + ": " + note.line);
     // The song is written as the plug-in plays it, but what it drops is told.
     // The direct path's renderer plays the file whole: only a damaged track is cut there too.
     for (const sequence::SongCut& cut : facts.cuts)
