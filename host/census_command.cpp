@@ -106,12 +106,14 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
         ports += '}';
     }
     std::printf(
-        "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"events\":%d,\"lengthMs\":%d,"
+        "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"smpteTiming\":%s,\"events\":%d,"
+        "\"lengthMs\":%d,"
         "\"loopStartMs\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
         "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"portsPlayedOnPort0\":[%s],\"cuts\":[%s],"
         "\"multiportSetting\":%d,"
         "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s}\n",
-        JsonString(song.string()).c_str(), f.format, f.trackCount, f.division, f.eventCount, f.endTimeMs,
+        JsonString(song.string()).c_str(), f.format, f.trackCount, f.division,
+        HasSmpteDivision(f) ? "true" : "false", f.eventCount, f.endTimeMs,
         f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonTime(c.firstNoteMs).c_str(),
         c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
         c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
@@ -129,6 +131,7 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
     const split::PortCensus& c = f.census;
     std::printf("%s\n  SMF format %u, %d tracks, %u ticks per quarter note, %d events after the merge\n",
                 song.c_str(), f.format, f.trackCount, f.division, f.eventCount);
+    if (HasSmpteDivision(f)) std::printf("  %s\n", DescribeSmpteTiming(f).c_str());
     std::printf("  length %s, loop start %s\n", FormatSongTime(f.endTimeMs / 1000.0).c_str(),
                 f.loopTimeMs < 0 ? "none" : FormatSongTime(f.loopTimeMs / 1000.0).c_str());
     std::printf("  first note %s%s\n", TimeText(c.firstNoteMs).c_str(),

@@ -344,6 +344,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckStall(watch, session, song, options, reports);
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
     const int played = CheckPorts(facts, reports, song, options, result);
+    if (HasSmpteDivision(facts)) result.warnings.push_back(song.string() + ": " + DescribeSmpteTiming(facts));
     // What the plug-in plays differently from the file (ports folded onto port 0).
     for (const PluginReport& note : reports.Notes())
         result.warnings.push_back(song.string() + ": " + note.line);

@@ -106,6 +106,21 @@ std::int32_t StreamLengthMs(const SongFacts& facts)
     return facts.endTimeMs - StreamLeadInMs(facts);
 }
 
+bool HasSmpteDivision(const SongFacts& facts)
+{
+    return (facts.division & 0x8000) != 0;
+}
+
+std::string DescribeSmpteTiming(const SongFacts& facts)
+{
+    // The high byte is the negated frame rate (-24, -25, -29 for 29.97, -30).
+    const int framesPerSecond = 256 - (facts.division >> 8);
+    const int ticksPerFrame = facts.division & 0xFF;
+    return "its timing is in SMPTE frames (" + std::to_string(framesPerSecond) + " frames a second, " +
+           std::to_string(ticksPerFrame) + " ticks a frame) and is not honoured: the division is read as " +
+           std::to_string(facts.division) + " ticks per quarter note, so the song plays at the wrong speed";
+}
+
 std::string DescribeCut(const sequence::SongCut& cut)
 {
     char where[96];

@@ -41,6 +41,12 @@ struct SongFacts {
 std::int32_t StreamLengthMs(const SongFacts& facts);
 // Where the stream starts in song time, in ms: the first note when silence is skipped, else 0.
 std::int32_t StreamLeadInMs(const SongFacts& facts);
+// A division with its top bit set counts SMPTE frames; the loader reads it as
+// ticks per quarter note all the same, so the song plays at another speed.
+bool HasSmpteDivision(const SongFacts& facts);
+// What inspect and render say of it, e.g. "its timing is in SMPTE frames (25
+// frames a second, 40 ticks a frame) and is not honoured: ...".
+std::string DescribeSmpteTiming(const SongFacts& facts);
 // One line on a cut: what, where (track, byte of the file, song time), what is lost.
 std::string DescribeCut(const sequence::SongCut& cut);
 
