@@ -210,12 +210,14 @@ std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
 }
 
 // Everything that can be refused before the song is read.
-void CheckOutput(const std::filesystem::path& song, const std::filesystem::path& output)
+void CheckOutput(const std::filesystem::path& song, const std::filesystem::path& output,
+                 const RenderOptions& options)
 {
     std::error_code error;
     if (std::filesystem::equivalent(song, output, error))
         throw HostError(ExitCode::Usage,
                         "the output " + output.string() + " is the song itself; choose another name.");
+    CheckOutputExtension(options.format, output);
 }
 
 // Everything about the song that can only be refused once its length is known.
@@ -289,7 +291,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                         const std::filesystem::path& output, const RenderOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
-    CheckOutput(song, output);
+    CheckOutput(song, output, options);
     SongInput input(song);
     session.CheckedRendererPath();
     AudioFormat format = ChooseContainer(options.format, output);
