@@ -164,7 +164,7 @@ void PrintInspection(Session& session, const std::filesystem::path& song, bool j
     else
         PrintText(song, facts, renderer);
     // The same verdict as render's, so a script can sort songs out before rendering.
-    if (facts.census.usedPortCount == 0) {
+    if (HasNothingToPlay(facts)) {
         std::fflush(stdout);
         throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     }

@@ -84,10 +84,9 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
     return decoder;
 }
 
-// Why Open gave no decoder to play, told from the census: a song without
-// events, renderers that disagree, or a renderer that did not answer.
-[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song,
-                                    const SongFacts& facts, bool formatsDisagree,
+// Why Open gave no decoder to play a song that has something to play:
+// renderers that disagree, or a renderer that did not answer.
+[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song, bool formatsDisagree,
                                     const PluginReports& reports)
 {
     if (formatsDisagree || reports.Has(mox::DiagnosticKind::FormatsDisagree))
@@ -97,7 +96,6 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
                 (reports.Lines().empty() ? "the renderers of its ports disagree on the audio format"
                                          : reports.Joined()) +
                 "; try --set MultiportMode=1 (one renderer for all ports).");
-    if (facts.census.usedPortCount == 0) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     // The one renderer of the song failed: another renderer may do better. A
     // port or folder problem says what to do itself.
     const bool rendererAlone = reports.LostPorts().empty() && !reports.Has(mox::DiagnosticKind::OpenFailed);
@@ -310,11 +308,12 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     // A song that is no MIDI file (the census throws) or a span past its end
     // is told as such, even when Open failed as well.
     const SongFacts facts = inspected.get();
+    if (HasNothingToPlay(facts)) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     CheckSpan(facts, song, options);
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
     if (ref.decoder == nullptr || songs == 0)
-        ExplainFailedOpen(session, song, facts, ref.decoder != nullptr, reports);
+        ExplainFailedOpen(session, song, ref.decoder != nullptr, reports);
     const double lengthSeconds = facts.endTimeMs / 1000.0;
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
     RenderResult result;

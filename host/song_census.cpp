@@ -106,6 +106,11 @@ std::int32_t StreamLengthMs(const SongFacts& facts)
     return facts.endTimeMs - StreamLeadInMs(facts);
 }
 
+bool HasNothingToPlay(const SongFacts& facts)
+{
+    return facts.census.firstNoteMs == split::kNoNote || facts.endTimeMs <= 0;
+}
+
 bool HasSmpteDivision(const SongFacts& facts)
 {
     return (facts.division & 0x8000) != 0;

@@ -41,6 +41,9 @@ struct SongFacts {
 std::int32_t StreamLengthMs(const SongFacts& facts);
 // Where the stream starts in song time, in ms: the first note when silence is skipped, else 0.
 std::int32_t StreamLeadInMs(const SongFacts& facts);
+// True when the song holds nothing to render: no note sounds in the merged
+// list, or it lasts 0 ms. render, inspect and the element refuse it alike.
+bool HasNothingToPlay(const SongFacts& facts);
 // A division with its top bit set counts SMPTE frames; the loader reads it as
 // ticks per quarter note all the same, so the song plays at another speed.
 bool HasSmpteDivision(const SongFacts& facts);
