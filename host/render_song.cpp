@@ -359,7 +359,6 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
             played == facts.census.usedPortCount ? ", all played" : ", " + std::to_string(played) + " played";
     CheckFullLength(pulled, span, info.sampleRate, facts, song, reports);
     result.frames = pulled.written;
-    result.renderedFrames = pulled.reached - pulled.start;
     result.clippedSamples = writer.ClippedSamples();
     writer.Commit();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -369,19 +368,6 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
 std::filesystem::path DefaultOutputName(const std::filesystem::path& song, const FormatRequest& format)
 {
     return song.filename().replace_extension(ContainerExtension(format.container.value_or(Container::Wav)));
-}
-
-std::string Summary(const RenderResult& result)
-{
-    const double seconds = static_cast<double>(result.frames) / result.sampleRate;
-    const double rendered = static_cast<double>(result.renderedFrames) / result.sampleRate;
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? rendered / result.wallSeconds : 0.0);
-    std::string line = result.pathTaken + ", " + FormatSongTime(seconds) + ", " +
-                       std::to_string(result.frames) + " frames, " + std::to_string(result.sampleRate) +
-                       " Hz " + FormatName(result.format) + ", " + speed + " real time";
-    if (result.clippedSamples != 0) line += ", " + std::to_string(result.clippedSamples) + " samples clipped";
-    return line;
 }
 
 }  // namespace velmidi::host
