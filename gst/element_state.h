@@ -29,6 +29,7 @@ struct DecoderState {
     bool newSegment = true;
     guint32 seqnum = 0;                  // of the seek behind the next segment
     std::atomic<guint64> positionNs{0};  // song time of the next frame
+    guint64 originNs = 0;                // the decoder's position of the stream's first frame
     std::atomic<gint64> durationNs{-1};  // -1 until the song is open
     GstCaps* pendingCaps = nullptr;      // owned; sent before the first segment
     GstTagList* pendingTags = nullptr;   // owned; sent after it

@@ -58,8 +58,8 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     if (const auto renderer = FindBesideElement(elementFolder, kRendererFileName))
         store_.SetFallback(host::kRendererKey, renderer->string());
     const host::SongFacts facts = host::InspectSong(bytes, songName, &store_);
-    if (facts.census.usedPortCount == 0)
-        throw host::HostError(host::ExitCode::NotMidi, songName + " holds no events to play.");
+    if (host::HasNothingToPlay(facts))
+        throw host::HostError(host::ExitCode::NotMidi, host::NothingToPlayMessage(songName));
     host::CheckedRendererPath(store_);
     plugin_ = std::make_unique<host::LoadedPlugin>(PluginPath(elementFolder), &store_);
     pathTaken_ = host::DescribePath(facts);
@@ -86,6 +86,8 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     durationNs_ = info_->duration != mox::kUnknownDuration
                       ? info_->duration * 100
                       : static_cast<std::uint64_t>(facts.endTimeMs) * 1000000;
+    streamLengthNs_ = static_cast<std::uint64_t>(host::StreamLengthMs(facts)) * 1000000;
+    leadInNs_ = static_cast<std::uint64_t>(host::StreamLeadInMs(facts)) * 1000000;
 }
 
 std::uint32_t SongDecoder::FrameBytes() const

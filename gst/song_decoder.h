@@ -38,9 +38,12 @@ public:
     SongDecoder& operator=(const SongDecoder&) = delete;
 
     const mox::SoundInfo& Info() const { return *info_; }
-    std::uint32_t FrameBytes() const;                            // one frame of every channel
-    std::uint32_t ChunkFrames() const;                           // what one Render may ask for
-    std::uint64_t DurationNs() const { return durationNs_; }     // the song's length
+    std::uint32_t FrameBytes() const;                         // one frame of every channel
+    std::uint32_t ChunkFrames() const;                        // what one Render may ask for
+    std::uint64_t DurationNs() const { return durationNs_; }  // the song's length
+    // The song time the stream covers: the song less its lead-in when silence is skipped.
+    std::uint64_t StreamLengthNs() const { return streamLengthNs_; }
+    std::uint64_t LeadInNs() const { return leadInNs_; }         // the song time before the stream starts
     const std::string& PathTaken() const { return pathTaken_; }  // "direct", "split into 3 ports", ...
     bool FromTemporaryFile() const { return !temporary_.Empty(); }
     const std::string& SongName() const { return songName_; }
@@ -69,6 +72,8 @@ private:
     DecoderRef decoder_;                    // last: released first
     const mox::SoundInfo* info_ = nullptr;
     std::uint64_t durationNs_ = 0;
+    std::uint64_t streamLengthNs_ = 0;
+    std::uint64_t leadInNs_ = 0;
     std::string pathTaken_;
     std::string songName_;
 };

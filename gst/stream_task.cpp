@@ -53,6 +53,10 @@ struct TurnReports {
 void PostWarnings(VelmidiDec* self, TurnReports& reports)
 {
     if (reports.told) return;
+    // How the song is played (ports folded onto port 0) is worth a warning, but
+    // is no part of why it might fail later.
+    for (const host::PluginReport& note : reports.lines.Notes())
+        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", note.line.c_str()), (nullptr));
     std::string& said = self->state->said;
     for (const host::PluginReport& report : reports.lines.Lines()) {
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", report.line.c_str()), (nullptr));
@@ -125,7 +129,8 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
     }
     // Where the stream starts in song time: past the lead-in when silence is skipped.
     const guint64 start = s.decoder->Seek(~guint64{0});
-    s.positionNs = FramesToNs(start, s.decoder->Info().sampleRate);
+    s.originNs = FramesToNs(start, s.decoder->Info().sampleRate);
+    s.positionNs = s.originNs;
     gst_element_post_message(GST_ELEMENT(self), gst_message_new_duration_changed(GST_OBJECT(self)));
     PrepareStreamEvents(s, title);
     return true;
@@ -208,10 +213,19 @@ void EndStream(VelmidiDec* self)
 }
 
 // A renderer that dies mid-song looks like an early end: the stream stops
-// more than a second before the song's last event (a renderer may end on it).
+// more than a second short of what it should hold (a renderer may end on the
+// song's last event). It holds the song less its lead-in when silence is
+// skipped, counted from the decoder's first position, which is 0 on some
+// paths and the first note on others.
 bool EndedEarly(const DecoderState& s, guint64 endNs)
 {
-    return s.durationNs >= 0 && endNs + GST_SECOND < static_cast<guint64>(s.durationNs.load());
+    return s.durationNs >= 0 && endNs - s.originNs + GST_SECOND < s.decoder->StreamLengthNs();
+}
+
+// The song time where a stream that ended at endNs stopped.
+double StoppedAtNs(const DecoderState& s, guint64 endNs)
+{
+    return static_cast<double>(s.decoder->LeadInNs() + endNs - s.originNs);
 }
 
 void PushNextBlock(VelmidiDec* self, TurnReports& reports)
@@ -236,11 +250,11 @@ void PushNextBlock(VelmidiDec* self, TurnReports& reports)
     if (got == 0) {
         gst_buffer_unref(buffer);
         if (EndedEarly(s, startNs)) {
-            const std::string text =
-                reports.With("the renderer stopped at " + host::FormatSongTime(startNs / 1e9) + " of " +
-                                 host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) + " in " +
-                                 decoder.SongName() + "; the rest of the song is missing.",
-                             s.said);
+            const std::string text = reports.With(
+                "the renderer stopped at " + host::FormatSongTime(StoppedAtNs(s, startNs) / 1e9) + " of " +
+                    host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) + " in " +
+                    decoder.SongName() + "; the rest of the song is missing.",
+                s.said);
             GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
         }
         return EndStream(self);
@@ -283,6 +297,7 @@ void DecoderState::Reset()
     newSegment = true;
     seqnum = gst_util_seqnum_next();
     positionNs = 0;
+    originNs = 0;
     durationNs = -1;
 }
 

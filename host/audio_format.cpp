@@ -131,6 +131,21 @@ AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem:
     return format;
 }
 
+void CheckOutputExtension(const FormatRequest& request, const std::filesystem::path& output)
+{
+    // A name that promises a format velmidi does not write (.m4a, .aiff) is
+    // refused rather than filled with a WAV; --format overrides the name.
+    const std::string extension = output.extension().string();
+    if (!ContainerOfName(output) && !extension.empty() && !request.container && !request.encoding) {
+        std::string known;
+        for (const auto& c : kContainers) known += (known.empty() ? "" : ", ") + std::string(c.extension);
+        throw HostError(ExitCode::Usage, output.string() + ": velmidi writes no format with the extension " +
+                                             extension + "; end the name in " + known +
+                                             ", or give --format (" + FormatWords() +
+                                             ") to write that format under any name.");
+    }
+}
+
 Encoding ResolveEncoding(const AudioFormat& format, std::int32_t decoderBits)
 {
     if (format.encoding != Encoding::Native) return format.encoding;

@@ -34,6 +34,9 @@ const char* ContainerExtension(Container container);  // ".wav", ".flac", ...
 // The container to write: --format's, else the name's, else WAV. Throws
 // HostError(Usage) when they contradict or the encoding does not fit.
 AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem::path& output);
+// Throws HostError(Usage) for an output name whose extension stands for no
+// format velmidi writes, unless --format chose one.
+void CheckOutputExtension(const FormatRequest& request, const std::filesystem::path& output);
 // The sample encoding once the decoder's format is known (bitsPerSample 16, 24 or -64).
 Encoding ResolveEncoding(const AudioFormat& format, std::int32_t decoderBits);
 bool IsIntegerPcm(const AudioFormat& format);  // samples rounded and clipped to integers

@@ -7,6 +7,7 @@
 #include "host/commands.h"
 #include "host/progress.h"
 #include "host/song_census.h"
+#include "host/text_utf.h"
 
 namespace velmidi::host {
 namespace {
@@ -82,6 +83,21 @@ std::string JsonCuts(const std::vector<sequence::SongCut>& cuts)
     return out;
 }
 
+// The plug-in's own line on the ports it plays on port 0's channels, or "".
+std::string FoldedPortsText(const split::PortCensus& census)
+{
+    char16_t line[renderer::kReportUnits];
+    return split::DescribeFoldedPorts(census, line) ? ToUtf8(line) : "";
+}
+
+std::string JsonFoldedPorts(const split::PortCensus& census)
+{
+    std::string out;
+    for (int p = split::kPortCount; p < 256; ++p)
+        if (split::IsFoldedPort(census, p)) out += (out.empty() ? "" : ",") + std::to_string(p);
+    return out;
+}
+
 void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
 {
     const split::PortCensus& c = f.census;
@@ -98,15 +114,18 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
         ports += '}';
     }
     std::printf(
-        "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"events\":%d,\"lengthMs\":%d,"
+        "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"smpteTiming\":%s,\"events\":%d,"
+        "\"lengthMs\":%d,"
         "\"loopStartMs\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
-        "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"cuts\":[%s],\"multiportSetting\":%d,"
+        "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"portsPlayedOnPort0\":[%s],\"cuts\":[%s],"
+        "\"multiportSetting\":%d,"
         "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s}\n",
-        JsonString(song.string()).c_str(), f.format, f.trackCount, f.division, f.eventCount, f.endTimeMs,
+        JsonString(song.string()).c_str(), f.format, f.trackCount, f.division,
+        HasSmpteDivision(f) ? "true" : "false", f.eventCount, f.endTimeMs,
         f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonTime(c.firstNoteMs).c_str(),
         c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
         c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
-        ports.c_str(), JsonCuts(f.cuts).c_str(), f.multiportSetting, f.mode,
+        ports.c_str(), JsonFoldedPorts(c).c_str(), JsonCuts(f.cuts).c_str(), f.multiportSetting, f.mode,
         JsonString(DescribePath(f)).c_str(), JsonString(renderer).c_str());
 }
 
@@ -120,6 +139,7 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
     const split::PortCensus& c = f.census;
     std::printf("%s\n  SMF format %u, %d tracks, %u ticks per quarter note, %d events after the merge\n",
                 song.c_str(), f.format, f.trackCount, f.division, f.eventCount);
+    if (HasSmpteDivision(f)) std::printf("  %s\n", DescribeSmpteTiming(f).c_str());
     std::printf("  length %s, loop start %s\n", FormatSongTime(f.endTimeMs / 1000.0).c_str(),
                 f.loopTimeMs < 0 ? "none" : FormatSongTime(f.loopTimeMs / 1000.0).c_str());
     std::printf("  first note %s%s\n", TimeText(c.firstNoteMs).c_str(),
@@ -131,6 +151,8 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
         if (c.slots[p].used)
             std::printf("    port %d: %6d events, first note %s\n", p, c.slots[p].count,
                         TimeText(c.slots[p].firstNoteMs).c_str());
+    if (const std::string folded = FoldedPortsText(c); !folded.empty())
+        std::printf("    %s\n", folded.c_str());
     if (f.cuts.empty()) std::printf("  cuts: none\n");
     for (const sequence::SongCut& cut : f.cuts) std::printf("  cut: %s\n", DescribeCut(cut).c_str());
     std::printf("  multi-port mode %s\n", ModeText(f.multiportSetting, f.mode).c_str());
@@ -150,7 +172,7 @@ void PrintInspection(Session& session, const std::filesystem::path& song, bool j
     else
         PrintText(song, facts, renderer);
     // The same verdict as render's, so a script can sort songs out before rendering.
-    if (facts.census.usedPortCount == 0) {
+    if (HasNothingToPlay(facts)) {
         std::fflush(stdout);
         throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     }

@@ -23,6 +23,15 @@ PluginReports::~PluginReports()
     current = outer_;
 }
 
+void PluginReports::Add(PluginReport report)
+{
+    if (report.kind == mox::DiagnosticKind::PortsFolded) {
+        notes_.push_back(std::move(report));
+    } else {
+        lines_.push_back(std::move(report));
+    }
+}
+
 std::vector<int> PluginReports::LostPorts() const
 {
     std::vector<int> ports;

@@ -27,16 +27,20 @@ public:
     PluginReports(const PluginReports&) = delete;
     PluginReports& operator=(const PluginReports&) = delete;
 
+    // What went wrong: every line but the notes.
     const std::vector<PluginReport>& Lines() const { return lines_; }
-    void Add(PluginReport report) { lines_.push_back(std::move(report)); }
+    // Lines that tell how the song is played, not of a failure (ports folded onto port 0).
+    const std::vector<PluginReport>& Notes() const { return notes_; }
+    void Add(PluginReport report);
     // Ports reported lost, in port order, each once.
     std::vector<int> LostPorts() const;
     bool Has(mox::DiagnosticKind kind) const;
-    // Every line, joined by "; ".
+    // Every line but the notes, joined by "; ".
     std::string Joined() const;
 
 private:
     std::vector<PluginReport> lines_;
+    std::vector<PluginReport> notes_;
     PluginReports* outer_;
 };
 

@@ -22,9 +22,9 @@ struct RenderOptions {
     std::optional<double> toSeconds;    // song time at which rendering stops
     bool showProgress = true;
     bool numberClashingNames = false;  // batch: NAME-2.wav for a second song NAME, instead of a refusal
-    bool allowMissingPorts = false;   // a split song's failed port is a warning, not a failure
-    double stallTimeoutSeconds = 30;  // no progress this long stops the renderers; 0 = wait for ever
-    double maxOverrunSeconds = 60;    // a stream this far past the song's length is stopped
+    bool allowMissingPorts = false;    // a split song's failed port is a warning, not a failure
+    double stallTimeoutSeconds = 30;   // no progress this long stops the renderers; 0 = wait for ever
+    double maxOverrunSeconds = 60;     // a stream this far past the song's length is stopped
 };
 
 struct RenderResult {
@@ -32,9 +32,8 @@ struct RenderResult {
     std::string pathTaken;  // "direct", "split into 3 ports", ...
     std::uint32_t sampleRate = 0;
     AudioFormat format;
-    std::uint64_t frames = 0;          // frames written
-    std::uint64_t renderedFrames = 0;  // frames pulled from the decoder, dropped ones included
-    double wallSeconds = 0;
+    std::uint64_t frames = 0;  // frames written
+    double wallSeconds = 0;    // the whole run, the audio dropped before --from included
     std::uint64_t clippedSamples = 0;
     std::string note;                   // e.g. why the rate differs from the one asked for
     std::vector<std::string> warnings;  // written all the same, but not all of the song

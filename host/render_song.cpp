@@ -84,10 +84,9 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
     return decoder;
 }
 
-// Why Open gave no decoder to play, told from the census: a song without
-// events, renderers that disagree, or a renderer that did not answer.
-[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song,
-                                    const SongFacts& facts, bool formatsDisagree,
+// Why Open gave no decoder to play a song that has something to play:
+// renderers that disagree, or a renderer that did not answer.
+[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song, bool formatsDisagree,
                                     const PluginReports& reports)
 {
     if (formatsDisagree || reports.Has(mox::DiagnosticKind::FormatsDisagree))
@@ -97,7 +96,6 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
                 (reports.Lines().empty() ? "the renderers of its ports disagree on the audio format"
                                          : reports.Joined()) +
                 "; try --set MultiportMode=1 (one renderer for all ports).");
-    if (facts.census.usedPortCount == 0) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     // The one renderer of the song failed: another renderer may do better. A
     // port or folder problem says what to do itself.
     const bool rendererAlone = reports.LostPorts().empty() && !reports.Has(mox::DiagnosticKind::OpenFailed);
@@ -210,12 +208,14 @@ std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
 }
 
 // Everything that can be refused before the song is read.
-void CheckOutput(const std::filesystem::path& song, const std::filesystem::path& output)
+void CheckOutput(const std::filesystem::path& song, const std::filesystem::path& output,
+                 const RenderOptions& options)
 {
     std::error_code error;
     if (std::filesystem::equivalent(song, output, error))
         throw HostError(ExitCode::Usage,
                         "the output " + output.string() + " is the song itself; choose another name.");
+    CheckOutputExtension(options.format, output);
 }
 
 // Everything about the song that can only be refused once its length is known.
@@ -228,17 +228,22 @@ void CheckSpan(const SongFacts& facts, const std::filesystem::path& song, const 
                                              FormatSongTime(lengthSeconds) + ").");
 }
 
-// A renderer that dies mid-song looks like an early end: compare with the
-// song's own length, allowing for a renderer that ends on its last note.
-void CheckFullLength(const Pulled& pulled, const Span& span, std::uint32_t rate, double lengthSeconds,
+// A renderer that dies mid-song looks like an early end: compare what the
+// stream holds with what it should (the song, less its lead-in when silence
+// is skipped), allowing for a renderer that ends on its last note. The
+// stream's positions are the decoder's own: a lone split-path decoder counts
+// from 0 where the direct path counts from the first note.
+void CheckFullLength(const Pulled& pulled, const Span& span, std::uint32_t rate, const SongFacts& facts,
                      const std::filesystem::path& song, const PluginReports& reports)
 {
-    if (pulled.reached >= span.toFrame || pulled.reached + rate >= SecondsToFrames(lengthSeconds, rate))
+    const std::uint64_t streamed = pulled.reached - pulled.start;
+    if (pulled.reached >= span.toFrame ||
+        streamed + rate >= SecondsToFrames(StreamLengthMs(facts) / 1000.0, rate))
         return;
+    const double stoppedAt = StreamLeadInMs(facts) / 1000.0 + static_cast<double>(streamed) / rate;
     std::string said = reports.Lines().empty() ? "" : " (" + reports.Joined() + ")";
-    throw HostError(ExitCode::RendererFailed, "the renderer stopped at " +
-                                                  FormatSongTime(static_cast<double>(pulled.reached) / rate) +
-                                                  " of " + FormatSongTime(lengthSeconds) + " in " +
+    throw HostError(ExitCode::RendererFailed, "the renderer stopped at " + FormatSongTime(stoppedAt) +
+                                                  " of " + FormatSongTime(facts.endTimeMs / 1000.0) + " in " +
                                                   song.string() + said + "; nothing was written.");
 }
 
@@ -284,7 +289,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                         const std::filesystem::path& output, const RenderOptions& options)
 {
     const auto started = std::chrono::steady_clock::now();
-    CheckOutput(song, output);
+    CheckOutput(song, output, options);
     SongInput input(song);
     session.CheckedRendererPath();
     AudioFormat format = ChooseContainer(options.format, output);
@@ -303,11 +308,12 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     // A song that is no MIDI file (the census throws) or a span past its end
     // is told as such, even when Open failed as well.
     const SongFacts facts = inspected.get();
+    if (HasNothingToPlay(facts)) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     CheckSpan(facts, song, options);
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
     if (ref.decoder == nullptr || songs == 0)
-        ExplainFailedOpen(session, song, facts, ref.decoder != nullptr, reports);
+        ExplainFailedOpen(session, song, ref.decoder != nullptr, reports);
     const double lengthSeconds = facts.endTimeMs / 1000.0;
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
     RenderResult result;
@@ -339,6 +345,10 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckStall(watch, session, song, options, reports);
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
     const int played = CheckPorts(facts, reports, song, options, result);
+    if (HasSmpteDivision(facts)) result.warnings.push_back(song.string() + ": " + DescribeSmpteTiming(facts));
+    // What the plug-in plays differently from the file (ports folded onto port 0).
+    for (const PluginReport& note : reports.Notes())
+        result.warnings.push_back(song.string() + ": " + note.line);
     // The song is written as the plug-in plays it, but what it drops is told.
     // The direct path's renderer plays the file whole: only a damaged track is cut there too.
     for (const sequence::SongCut& cut : facts.cuts)
@@ -347,9 +357,8 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     if (info.bitsPerSample == -64)
         result.pathTaken +=
             played == facts.census.usedPortCount ? ", all played" : ", " + std::to_string(played) + " played";
-    CheckFullLength(pulled, span, info.sampleRate, lengthSeconds, song, reports);
+    CheckFullLength(pulled, span, info.sampleRate, facts, song, reports);
     result.frames = pulled.written;
-    result.renderedFrames = pulled.reached - pulled.start;
     result.clippedSamples = writer.ClippedSamples();
     writer.Commit();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
@@ -359,19 +368,6 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
 std::filesystem::path DefaultOutputName(const std::filesystem::path& song, const FormatRequest& format)
 {
     return song.filename().replace_extension(ContainerExtension(format.container.value_or(Container::Wav)));
-}
-
-std::string Summary(const RenderResult& result)
-{
-    const double seconds = static_cast<double>(result.frames) / result.sampleRate;
-    const double rendered = static_cast<double>(result.renderedFrames) / result.sampleRate;
-    char speed[32];
-    std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? rendered / result.wallSeconds : 0.0);
-    std::string line = result.pathTaken + ", " + FormatSongTime(seconds) + ", " +
-                       std::to_string(result.frames) + " frames, " + std::to_string(result.sampleRate) +
-                       " Hz " + FormatName(result.format) + ", " + speed + " real time";
-    if (result.clippedSamples != 0) line += ", " + std::to_string(result.clippedSamples) + " samples clipped";
-    return line;
 }
 
 }  // namespace velmidi::host

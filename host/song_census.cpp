@@ -73,6 +73,7 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
     facts.loopTimeMs = sequence.loopTimeMs;
     facts.multiportSetting = settings.multiportMode;
     facts.mode = renderer::ResolveMultiportMode(settings);
+    facts.skipSilence = settings.skipSilence != 0;
     facts.census = split::TakePortCensus(sequence.events, sequence.eventCount, 0);
     const split::PortCensus asOpened =
         split::TakePortCensus(sequence.events, sequence.eventCount, facts.mode);
@@ -91,6 +92,38 @@ SongFacts InspectSong(const std::vector<std::uint8_t>& bytes, const std::filesys
         if (whole.MergeTracks(sequence::MergeExtent::WholeFile)) facts.wholeFileEndMs = whole.endTimeMs;
     }
     return facts;
+}
+
+std::int32_t StreamLeadInMs(const SongFacts& facts)
+{
+    const std::uint32_t firstNoteMs = facts.census.firstNoteMs;
+    if (!facts.skipSilence || firstNoteMs == split::kNoNote) return 0;
+    return std::min(static_cast<std::int32_t>(firstNoteMs), facts.endTimeMs);
+}
+
+std::int32_t StreamLengthMs(const SongFacts& facts)
+{
+    return facts.endTimeMs - StreamLeadInMs(facts);
+}
+
+bool HasNothingToPlay(const SongFacts& facts)
+{
+    return facts.census.firstNoteMs == split::kNoNote || facts.endTimeMs <= 0;
+}
+
+bool HasSmpteDivision(const SongFacts& facts)
+{
+    return (facts.division & 0x8000) != 0;
+}
+
+std::string DescribeSmpteTiming(const SongFacts& facts)
+{
+    // The high byte is the negated frame rate (-24, -25, -29 for 29.97, -30).
+    const int framesPerSecond = 256 - (facts.division >> 8);
+    const int ticksPerFrame = facts.division & 0xFF;
+    return "its timing is in SMPTE frames (" + std::to_string(framesPerSecond) + " frames a second, " +
+           std::to_string(ticksPerFrame) + " ticks a frame) and is not honoured: the division is read as " +
+           std::to_string(facts.division) + " ticks per quarter note, so the song plays at the wrong speed";
 }
 
 std::string DescribeCut(const sequence::SongCut& cut)

@@ -33,7 +33,23 @@ struct SongFacts {
     bool direct = false;                  // Open plays the song's own file
     std::vector<sequence::SongCut> cuts;  // what the merge leaves out, in the order found
     std::int32_t wholeFileEndMs = 0;      // the last event with no silence cut: where a renderer ends
+    bool skipSilence = false;             // SkipSilence as read: the stream starts at the first note
 };
+// The song time the decoder's stream covers, in ms: the whole song, or with
+// skipped silence the song from its first note on. Every path's stream is
+// that long, whatever position its first frame is counted from.
+std::int32_t StreamLengthMs(const SongFacts& facts);
+// Where the stream starts in song time, in ms: the first note when silence is skipped, else 0.
+std::int32_t StreamLeadInMs(const SongFacts& facts);
+// True when the song holds nothing to render: no note sounds in the merged
+// list, or it lasts 0 ms. render, inspect and the element refuse it alike.
+bool HasNothingToPlay(const SongFacts& facts);
+// A division with its top bit set counts SMPTE frames; the loader reads it as
+// ticks per quarter note all the same, so the song plays at another speed.
+bool HasSmpteDivision(const SongFacts& facts);
+// What inspect and render say of it, e.g. "its timing is in SMPTE frames (25
+// frames a second, 40 ticks a frame) and is not honoured: ...".
+std::string DescribeSmpteTiming(const SongFacts& facts);
 // One line on a cut: what, where (track, byte of the file, song time), what is lost.
 std::string DescribeCut(const sequence::SongCut& cut);
 

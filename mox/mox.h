@@ -221,6 +221,7 @@ enum class DiagnosticKind : std::int32_t {
     RendererLost = 1,     // a renderer did not start, or ended before the song did
     FormatsDisagree = 2,  // the ports' renderers answered different formats: no decoder
     OpenFailed = 3,       // another reason Open gives no decoder (temporary folder, named objects)
+    PortsFolded = 4,      // not a failure: ports 8 and up of the song play on port 0's channels
 };
 
 // Optional, host side: the plug-in asks the host object given to

@@ -9,6 +9,9 @@ namespace {
 mox::IMoxDecoder* DecoderForSong(const OpenContext& context, mox::IMoxFile* file)
 {
     PortCensus census = TakePortCensus(context.events, context.eventCount, context.mode);
+    // A port 8 program change re-voices port 0's part: the host should say so.
+    char16_t line[renderer::kReportUnits];
+    if (DescribeFoldedPorts(census, line)) ReportOpen(context, mox::DiagnosticKind::PortsFolded, -1, line);
     if (TakesDirectPath(census, context.mode)) return OpenDirect(context, census, file);
     return OpenSplit(context, census);
 }

@@ -1,5 +1,6 @@
 // The port census: one pass over the merged list that tells Open which ports
 // a song uses, where it first sounds, and whether it resets the synth first.
+#include "common/text16.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -33,6 +34,8 @@ PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, std::
     for (std::int32_t i = 0; i < eventCount; ++i) {
         const SeqEvent& event = events[i];
         const int p = PortIndex(event.port);
+        if (event.port >= kPortCount)
+            census.foldedPorts[event.port / 64] |= std::uint64_t{1} << (event.port % 64);
         PortSlot& slot = census.slots[p];
         slot.count += 1;
         if (event.kind == EventKind::NoteOn) {
@@ -67,6 +70,30 @@ PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, std::
         census.usedPortCount = 1;
     }
     return census;
+}
+
+bool HasFoldedPorts(const PortCensus& census)
+{
+    return (census.foldedPorts[0] | census.foldedPorts[1] | census.foldedPorts[2] | census.foldedPorts[3]) !=
+           0;
+}
+
+bool DescribeFoldedPorts(const PortCensus& census, char16_t* line)
+{
+    common::Text16Builder text = renderer::NewReportText(line);
+    int total = 0;
+    for (int port = kPortCount; port < 256; ++port) total += IsFoldedPort(census, port) ? 1 : 0;
+    if (total == 0) return false;
+    text.Append(total == 1 ? u"port " : u"ports ");
+    int told = 0;
+    for (int port = kPortCount; port < 256; ++port) {
+        if (!IsFoldedPort(census, port)) continue;
+        if (told > 0) text.Append(told == total - 1 ? u" and " : u", ");
+        text.AppendDecimal(port);
+        ++told;
+    }
+    text.Append(total == 1 ? u" is" : u" are").Append(u" played on port 0's channels");
+    return true;
 }
 
 bool TakesDirectPath(const PortCensus& census, std::int32_t mode)

@@ -34,6 +34,10 @@ struct PortCensus {
     bool resetBeforeFirstNote = false;    // a reset or mode message precedes the first NoteOn
     SysExMaker sysExMaker = SysExMaker::Other;
     std::int32_t usedPortCount = 0;  // forced to 1 in single mode
+    // Ports 8-255 the song uses, one bit each (port p: bit p % 64 of word p / 64).
+    // Their events are counted, written and played as port 0's, so the census
+    // keeps which ones were folded for the user to hear of.
+    std::uint64_t foldedPorts[4] = {};
 };
 
 inline int PortIndex(std::uint8_t port)
@@ -45,6 +49,14 @@ inline int PortIndex(std::uint8_t port)
 // 1; each port keeps its used flag and its first note.
 PortCensus TakePortCensus(const sequence::SeqEvent* events, std::int32_t eventCount, std::int32_t mode);
 bool TakesDirectPath(const PortCensus& census, std::int32_t mode);
+inline bool IsFoldedPort(const PortCensus& census, int port)
+{
+    return port >= kPortCount && port < 256 && (census.foldedPorts[port / 64] >> (port % 64) & 1) != 0;
+}
+bool HasFoldedPorts(const PortCensus& census);
+// "ports 8 and 9 are played on port 0's channels" into line (kReportUnits);
+// false, with line empty, when no port was folded.
+bool DescribeFoldedPorts(const PortCensus& census, char16_t* line);
 // endTimeMs, read as unsigned, in 100-ns units.
 inline std::uint64_t SongDuration(std::int32_t endTimeMs)
 {

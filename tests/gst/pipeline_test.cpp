@@ -180,6 +180,30 @@ TEST_F(GstPipeline, APortThatDiesMidSongIsAWarningAndTheSongPlaysOn)
     Finish(pipeline);
 }
 
+// A song that starts with silence plays to its end on every path: with
+// SkipSilence the stream is the song less its lead-in, and that is no early end.
+TEST_F(GstPipeline, SkippedSilenceShortensTheStreamByTheLeadInOnEveryPath)
+{
+    for (const LeadInPath& path : kLeadInPaths) {
+        for (const std::uint32_t leadInMs : kLeadInsMs) {
+            SCOPED_TRACE(std::string(path.name) + ", lead-in " + std::to_string(leadInMs) + " ms");
+            const auto song = WriteSong("song.mid", LeadInSong(leadInMs, path.reset, path.ports));
+            std::size_t frames[2] = {};
+            for (const int skip : {0, 1}) {
+                SCOPED_TRACE("SkipSilence=" + std::to_string(skip));
+                WriteSettings("MultiportMode=" + std::to_string(path.multiportMode) +
+                              "\nSkipSilence=" + std::to_string(skip) + "\n");
+                GstElement* pipeline = Decoding(song);
+                ASSERT_NE(pipeline, nullptr);
+                frames[skip] = PullAll(pipeline).Frames();  // fails on an error before EOS
+                Finish(pipeline);
+            }
+            EXPECT_EQ(frames[0] - frames[1], kRate * leadInMs / 1000);
+            EXPECT_GE(frames[1], kRate / 2);  // the note itself is all there
+        }
+    }
+}
+
 TEST_F(GstPipeline, StoppingMidSongLeavesNoRendererOrFile)
 {
     struct Case {

@@ -209,5 +209,32 @@ TEST_F(HostOutput, ContradictingFormatsAreRefusedBeforeRendering)
     }
 }
 
+TEST_F(HostOutput, AnExtensionVelmidiCannotWriteIsRefusedBeforeAnythingStarts)
+{
+    // A renderer that notes its start: none may start for a refused name.
+    box.WriteText(box.Path("noting/TimidiS4.exe"), "#!/bin/sh\ntouch \"$0.started\"\nexit 1\n");
+    fs::permissions(box.Path("noting/TimidiS4.exe"), fs::perms::owner_all);
+    const std::string noting = " --set TimidiCPPath=" + box.Path("noting/TimidiS4.exe").string();
+    for (const char* name : {"x.m4a", "x.aiff", "X.AIFF"}) {
+        SCOPED_TRACE(name);
+        const RunResult run = box.Run(std::string("render song.mid -o ") + name + noting);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(std::string(name) + ": velmidi writes no format with the extension"),
+                  std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find(".wav, .wave, .flac, .ogg, .oga, .opus, .mp3, .raw, .pcm"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.err.find("--format"), std::string::npos) << run.err;
+        EXPECT_FALSE(fs::exists(box.Path(name)));
+        EXPECT_FALSE(fs::exists(box.Path("noting/TimidiS4.exe.started")));
+        EXPECT_TRUE(box.Leftovers(box.Dir()).empty());
+        EXPECT_TRUE(fs::is_empty(box.Path("tmp")));
+    }
+    // Asked for by --format, any name is written.
+    const RunResult asked = box.Run("render song.mid -o y.m4a --format wav");
+    ASSERT_EQ(asked.exitCode, 0) << asked.err;
+    ExpectSameAudio(ReadWav(box.Path("y.m4a")));
+}
+
 }  // namespace
 }  // namespace velmidi::testing

@@ -140,6 +140,44 @@ TEST(PortCensus, SingleModePutsEverythingInSlotZeroAndKeepsUsedFlags)
     EXPECT_EQ(census.slots[2].firstNoteMs, 20u);
 }
 
+TEST(PortCensus, KeepsWhichPortsFromEightUpWereFoldedAndTellsThem)
+{
+    struct FoldCase {
+        const char* name;
+        std::vector<EventRow> events;
+        std::vector<int> folded;
+        const char16_t* line;  // null: nothing to tell
+    };
+    const FoldCase cases[] = {
+        {"ports 0-7 only", {Note(0, 0), Note(10, 7)}, {}, nullptr},
+        {"one folded port", {Note(0, 0), Note(10, 8)}, {8}, u"port 8 is played on port 0's channels"},
+        {"two",
+         {Note(0, 9), Note(10, 8), Note(20, 9)},
+         {8, 9},
+         u"ports 8 and 9 are played on port 0's channels"},
+        {"three, the last 255",
+         {Short(0, 64, {0xC0, 1}), Note(10, 255), Note(20, 12)},
+         {12, 64, 255},
+         u"ports 12, 64 and 255 are played on port 0's channels"},
+    };
+    for (const FoldCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        EventList list;
+        for (const EventRow& row : c.events) list.Add(row);
+        for (const std::int32_t mode : {0, 1}) {
+            const PortCensus census = TakePortCensus(list.data(), list.size(), mode);
+            std::vector<int> folded;
+            for (int port = 0; port < 256; ++port)
+                if (IsFoldedPort(census, port)) folded.push_back(port);
+            EXPECT_EQ(folded, c.folded);
+            EXPECT_EQ(HasFoldedPorts(census), !c.folded.empty());
+            char16_t line[renderer::kReportUnits] = {u'x'};
+            EXPECT_EQ(DescribeFoldedPorts(census, line), c.line != nullptr);
+            EXPECT_EQ(std::u16string(line), std::u16string(c.line != nullptr ? c.line : u""));
+        }
+    }
+}
+
 TEST(SongDuration, IsMillisecondsInHundredNanoseconds)
 {
     EXPECT_EQ(SongDuration(61000), 610000000u);

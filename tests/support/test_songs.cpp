@@ -46,4 +46,17 @@ Bytes ScaleSong()
     return SmfBuilder(0, 480).Track(Concat({track, Delta(0), EndOfTrack()})).Build();
 }
 
+Bytes LeadInSong(std::uint32_t leadInMs, bool reset, int ports)
+{
+    SmfBuilder smf(1, 480);
+    const std::uint32_t leadInTicks = leadInMs * 480 / 500;
+    for (int port = 0; port < ports; ++port) {
+        const auto p = static_cast<std::uint8_t>(port);
+        const Bytes start = reset && port == 0 ? Concat({Delta(0), SysEx(GmSystemOnMessage())}) : Bytes{};
+        smf.Track(Concat({Delta(0), Port(p), start, Delta(leadInTicks), NoteOn(p, 60, 100), Delta(480),
+                          NoteOff(p, 60), Delta(0), EndOfTrack()}));
+    }
+    return smf.Build();
+}
+
 }  // namespace velmidi::testing

@@ -18,4 +18,24 @@ Bytes TwoPortSong();
 // ticks): every stretch of it sounds different, so a shifted frame shows.
 Bytes ScaleSong();
 
+// A song whose first note comes leadInMs after its start (120 bpm, 480
+// ticks): one half-second note on each port from 0 up to ports - 1, with a
+// GM System On at tick 0 when asked for.
+Bytes LeadInSong(std::uint32_t leadInMs, bool reset, int ports);
+
+// The ways Open can take a lead-in song, and the settings that lead there.
+struct LeadInPath {
+    const char* name;
+    bool reset;
+    int ports;
+    int multiportMode;
+};
+inline constexpr LeadInPath kLeadInPaths[] = {
+    {"direct: a reset and one port", true, 1, 0},
+    {"split: one port, no reset", false, 1, 0},
+    {"split: two ports mixed", true, 2, 0},
+    {"mode 1: two ports in one file", false, 2, 1},
+};
+inline constexpr std::uint32_t kLeadInsMs[] = {500, 2000, 5000, 10000};
+
 }  // namespace velmidi::testing
