@@ -64,8 +64,12 @@ std::uint32_t DeclaredLength(const SmfSequence& seq, const TrackCursor& t)
     return std::min(ReadBE32(t.data - 4), seq.fileSize - base);
 }
 
-// A time for any tick, wherever the tempo cursor stands: a search, so that
-// thousands of cut tracks cost no walk of the map each.
+std::int32_t ClampedMs(std::int64_t ms)
+{
+    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
+}
+
+// A time for any tick, wherever the tempo cursor stands.
 std::int32_t TimeAtAnyTick(const SmfSequence& seq, std::uint32_t tick)
 {
     const TempoPoint* points = seq.tempoPoints;
@@ -76,8 +80,24 @@ std::int32_t TimeAtAnyTick(const SmfSequence& seq, std::uint32_t tick)
                          [](std::uint32_t t, const TempoPoint& p) { return t < p.tick; });
     std::int32_t cursor = static_cast<std::int32_t>(after - points) - 1;
     std::uint32_t lastTick = tick;
-    const std::int64_t ms = TimeAtTickWide(points, count, &cursor, &lastTick, seq.timeScale, tick);
-    return static_cast<std::int32_t>(std::min<std::int64_t>(ms, INT32_MAX));
+    return ClampedMs(TimeAtTickWide(points, count, &cursor, &lastTick, seq.timeScale, tick));
+}
+
+// The times of cuts at the given ticks, in tick order, so that one walk of
+// the tempo map serves thousands of damaged tracks; each key is a tick over
+// the index of its cut. Without room for the keys each time is searched for.
+void TimeCuts(const SmfSequence& seq, SongCut* cuts, std::uint64_t* keys, std::int32_t count)
+{
+    const TempoPoint* points = seq.tempoPoints;
+    const std::int32_t pointCount = seq.tempoCount;
+    std::int32_t cursor = 0;
+    std::uint32_t lastTick = 0;
+    std::sort(keys, keys + count);
+    for (std::int32_t i = 0; i < count; ++i) {
+        const auto tick = static_cast<std::uint32_t>(keys[i] >> 32);
+        cuts[keys[i] & 0xFFFFFFFFu].timeMs =
+            ClampedMs(TimeAtTickWide(points, pointCount, &cursor, &lastTick, seq.timeScale, tick));
+    }
 }
 
 std::uint32_t FileOffset(const SmfSequence& seq, const std::uint8_t* at)
@@ -128,7 +148,10 @@ SongCut EndCut(const SmfSequence& seq, const MergeRecord& record, const MergeEnd
     return cut;
 }
 
-SongCut DamagedCut(const SmfSequence& seq, std::int32_t track, std::uint32_t declared, std::uint32_t endTick)
+// The cut of a track the loader ended early; its time is the cut's tick,
+// returned for TimeCuts to turn into a time.
+SongCut DamagedCut(const SmfSequence& seq, std::int32_t track, std::uint32_t declared, std::uint32_t endTick,
+                   std::uint32_t* cutTick)
 {
     const TrackCursor& t = seq.tracks[track];
     std::uint32_t delta = 0;
@@ -139,8 +162,8 @@ SongCut DamagedCut(const SmfSequence& seq, std::int32_t track, std::uint32_t dec
     cut.track = track;
     cut.fileOffset = FileOffset(seq, t.data + at);
     cut.byte = t.data[at];
-    cut.timeMs = TimeAtAnyTick(seq, endTick + (deltaBytes != 0 ? delta : 0));
     cut.bytesUnread = declared - t.length;
+    *cutTick = endTick + (deltaBytes != 0 ? delta : 0);
     return cut;
 }
 
@@ -166,6 +189,9 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
         seq.cutCount = -1;
         return;
     }
+    // Room for the damaged tracks' ticks, to time them in one walk.
+    auto* keys =
+        static_cast<std::uint64_t*>(std::malloc(static_cast<std::size_t>(damaged) * sizeof(std::uint64_t)));
     std::int32_t n = 0;
     Rest left;
     for (std::int32_t i = 0; i < seq.trackCount; ++i) {
@@ -176,8 +202,18 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
         left.events += rest.events;
         left.notes += rest.notes;
         const std::uint32_t declared = DeclaredLength(seq, t);
-        if (t.length < declared) cuts[n++] = DamagedCut(seq, i, declared, rest.tick);
+        if (t.length >= declared) continue;
+        std::uint32_t tick = 0;
+        cuts[n] = DamagedCut(seq, i, declared, rest.tick, &tick);
+        if (keys != nullptr) {
+            keys[n] = std::uint64_t{tick} << 32 | static_cast<std::uint32_t>(n);
+        } else {
+            cuts[n].timeMs = TimeAtAnyTick(seq, tick);
+        }
+        ++n;
     }
+    if (keys != nullptr) TimeCuts(seq, cuts, keys, n);
+    std::free(keys);
     if (ended) cuts[n++] = EndCut(seq, record, end, left);
     if (end.trimmed != 0) {
         SongCut& cut = cuts[n++];
