@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "host/exit_codes.h"
+#include "host/progress.h"
 #include "host/renderer_check.h"
-#include "host/song_census.h"
 
 namespace velmidi::gst {
 namespace {
@@ -57,12 +57,8 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     // never written to the file.
     if (const auto renderer = FindBesideElement(elementFolder, kRendererFileName))
         store_.SetFallback(host::kRendererKey, renderer->string());
-    const host::SongFacts facts = host::InspectSong(bytes, songName, &store_);
-    if (host::HasNothingToPlay(facts))
-        throw host::HostError(host::ExitCode::NotMidi, host::NothingToPlayMessage(songName));
     host::CheckedRendererPath(store_);
     plugin_ = std::make_unique<host::LoadedPlugin>(PluginPath(elementFolder), &store_);
-    pathTaken_ = host::DescribePath(facts);
 
     std::string fileName = realFileName;
     if (fileName.empty()) {
@@ -74,20 +70,64 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
     const std::uint32_t songs = plugin_->Module()->Open(&requested, file_.get(), nullptr, &decoder_.decoder);
-    if (decoder_.decoder == nullptr || songs == 0)
-        throw host::HostError(host::ExitCode::RendererFailed,
-                              "velmidi.mox could not open " + songName + " (" + pathTaken_ +
-                                  "): the renderer " + store_.Lookup(host::kRendererKey).first.value_or("") +
-                                  " did not start, did not answer, or its ports disagree on the format; "
-                                  "choose another with 'velmidi config set TimidiCPPath PATH'.");
+    if (decoder_.decoder == nullptr || songs == 0) ExplainFailedOpen();
+    if (const auto outcome = host::ReportOf(decoder_.decoder)) facts_ = outcome->facts;
+    if (facts_ && host::HasNothingToPlay(*facts_))
+        throw host::HostError(host::ExitCode::NotMidi, host::NothingToPlayMessage(songName));
+    pathTaken_ = facts_ ? host::DescribePath(*facts_) : "the plug-in tells no path";
     if (decoder_.decoder->Select(1, &info_, nullptr, 0) == 0 || info_ == nullptr || !StreamableFormat(*info_))
         throw host::HostError(host::ExitCode::RendererFailed,
                               songName + ": the renderer answered a format velmididec cannot stream.");
-    durationNs_ = info_->duration != mox::kUnknownDuration
-                      ? info_->duration * 100
-                      : static_cast<std::uint64_t>(facts.endTimeMs) * 1000000;
-    streamLengthNs_ = static_cast<std::uint64_t>(host::StreamLengthMs(facts)) * 1000000;
-    leadInNs_ = static_cast<std::uint64_t>(host::StreamLeadInMs(facts)) * 1000000;
+    const std::uint64_t lengthNs = facts_ ? static_cast<std::uint64_t>(facts_->endTimeMs) * 1000000 : 0;
+    durationNs_ = info_->duration != mox::kUnknownDuration ? info_->duration * 100 : lengthNs;
+    if (facts_) {
+        streamLengthNs_ = static_cast<std::uint64_t>(host::StreamLengthMs(*facts_)) * 1000000;
+        leadInNs_ = static_cast<std::uint64_t>(host::StreamLeadInMs(*facts_)) * 1000000;
+    }
+}
+
+void SongDecoder::ExplainFailedOpen()
+{
+    // The song as the plug-in describes it, for a song that is no MIDI file
+    // or holds nothing to play; the description throws for the former.
+    const auto facts = host::DescribeSong(plugin_->Extension(), file_->Bytes(), songName_);
+    if (facts && host::HasNothingToPlay(*facts))
+        throw host::HostError(host::ExitCode::NotMidi, host::NothingToPlayMessage(songName_));
+    const std::string path = facts ? " (" + host::DescribePath(*facts) + ")" : "";
+    throw host::HostError(host::ExitCode::RendererFailed,
+                          "velmidi.mox could not open " + songName_ + path + ": the renderer " +
+                              store_.Lookup(host::kRendererKey).first.value_or("") +
+                              " did not start, did not answer, or its ports disagree on the format; "
+                              "choose another with 'velmidi config set TimidiCPPath PATH'.");
+}
+
+std::vector<std::string> SongDecoder::CutWarnings() const
+{
+    std::vector<std::string> lines;
+    if (!facts_) return lines;
+    // The direct path's renderer plays the file whole: only a damaged track is cut there too.
+    for (const mox::CutRecord& cut : facts_->cuts)
+        if (!facts_->direct || cut.kind == mox::CutKind::DamagedTrack)
+            lines.push_back(songName_ + ": " + host::DescribeCut(cut));
+    return lines;
+}
+
+std::vector<std::string> SongDecoder::SilentEarlyEnds() const
+{
+    std::vector<std::string> lines;
+    const auto outcome = host::ReportOf(decoder_.decoder);
+    if (!outcome) return lines;
+    const bool split = outcome->facts.path == mox::SongPath::Split;
+    for (int p = 0; p < host::kPortCount; ++p) {
+        const host::PortOutcome& port = outcome->ports[p];
+        if (port.failure != mox::DiagnosticKind::None || !host::EndedEarly(port)) continue;
+        lines.push_back(
+            (split ? "port " + std::to_string(p) + ": the renderer" : std::string("the renderer")) +
+            " ended its stream at song time " + host::FormatSongTime(port.streamEndMs / 1000.0) +
+            ", before its last event at " + host::FormatSongTime(port.lastEventMs / 1000.0) + " in " +
+            songName_ + "; the rest of it is missing.");
+    }
+    return lines;
 }
 
 std::uint32_t SongDecoder::FrameBytes() const

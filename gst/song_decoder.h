@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "host/plugin_loader.h"
 #include "host/private_file.h"
 #include "host/settings_store.h"
+#include "host/song_facts.h"
 #include "mox/mox.h"
 
 namespace velmidi::gst {
@@ -47,6 +49,13 @@ public:
     const std::string& PathTaken() const { return pathTaken_; }  // "direct", "split into 3 ports", ...
     bool FromTemporaryFile() const { return !temporary_.Empty(); }
     const std::string& SongName() const { return songName_; }
+    // What the plug-in said of the song at Open; nothing when it offers no report.
+    const std::optional<host::SongFacts>& Facts() const { return facts_; }
+    // The lines on what the merge drops that a player should show, each once.
+    std::vector<std::string> CutWarnings() const;
+    // The ports whose streams ended before their last event without a word
+    // from the plug-in, each a line naming the port and the time.
+    std::vector<std::string> SilentEarlyEnds() const;
 
     // Frames written to buffer (ChunkFrames() at most); 0 at the end.
     std::uint32_t Render(void* buffer, std::uint32_t frames);
@@ -55,6 +64,8 @@ public:
     std::uint64_t Seek(std::uint64_t frame);
 
 private:
+    [[noreturn]] void ExplainFailedOpen();  // why Open gave no decoder, as a HostError
+
     // The decoder's one reference, released on every way out, a throwing
     // constructor included.
     struct DecoderRef {
@@ -76,6 +87,7 @@ private:
     std::uint64_t leadInNs_ = 0;
     std::string pathTaken_;
     std::string songName_;
+    std::optional<host::SongFacts> facts_;
 };
 
 }  // namespace velmidi::gst

@@ -5,7 +5,6 @@
 #include "gst/element_state.h"
 #include "gst/song_source.h"
 #include "gst/song_tags.h"
-#include "gst/song_title.h"
 #include "host/exit_codes.h"
 #include "host/plugin_reports.h"
 #include "host/progress.h"
@@ -113,7 +112,6 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
 {
     DecoderState& s = *self->state;
     const SongSource source = FindSongSource(self->sinkPad, s.bytes);
-    const std::string title = SongTitle(s.bytes.data(), static_cast<std::uint32_t>(s.bytes.size()));
     try {
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
                                                   source.displayName);
@@ -132,7 +130,10 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
     s.originNs = FramesToNs(start, s.decoder->Info().sampleRate);
     s.positionNs = s.originNs;
     gst_element_post_message(GST_ELEMENT(self), gst_message_new_duration_changed(GST_OBJECT(self)));
-    PrepareStreamEvents(s, title);
+    PrepareStreamEvents(s, s.decoder->Facts() ? s.decoder->Facts()->title : std::string());
+    // What the merge drops is told, as render tells it, while the song plays on.
+    for (const std::string& line : s.decoder->CutWarnings())
+        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", line.c_str()), (nullptr));
     return true;
 }
 
@@ -222,6 +223,23 @@ bool EndedEarly(const DecoderState& s, guint64 endNs)
     return s.durationNs >= 0 && endNs - s.originNs + GST_SECOND < s.decoder->StreamLengthNs();
 }
 
+// Streams that ended before their last event without a word from the
+// plug-in: a song of one stream is cut short, a split song misses a port.
+void TellSilentEarlyEnds(VelmidiDec* self, TurnReports& reports)
+{
+    DecoderState& s = *self->state;
+    const std::vector<std::string> lines = s.decoder->SilentEarlyEnds();
+    const bool split = s.decoder->Facts() && s.decoder->Facts()->path == mox::SongPath::Split;
+    for (const std::string& line : lines) {
+        if (split) {
+            GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", line.c_str()), (nullptr));
+        } else {
+            const std::string text = reports.With(line, s.said);
+            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
+        }
+    }
+}
+
 // The song time where a stream that ended at endNs stopped.
 double StoppedAtNs(const DecoderState& s, guint64 endNs)
 {
@@ -256,6 +274,8 @@ void PushNextBlock(VelmidiDec* self, TurnReports& reports)
                     decoder.SongName() + "; the rest of the song is missing.",
                 s.said);
             GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
+        } else {
+            TellSilentEarlyEnds(self, reports);
         }
         return EndStream(self);
     }

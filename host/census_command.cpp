@@ -5,8 +5,11 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/plugin_reports.h"
 #include "host/progress.h"
-#include "host/song_census.h"
+#include "host/session.h"
+#include "host/song_facts.h"
+#include "host/song_read.h"
 #include "host/text_utf.h"
 
 namespace velmidi::host {
@@ -32,7 +35,7 @@ std::string JsonString(const std::string& text)
 
 std::string JsonTime(std::uint32_t ms)
 {
-    return ms == split::kNoNote ? "null" : std::to_string(ms);
+    return ms == mox::kNoNoteMs ? "null" : std::to_string(ms);
 }
 
 std::string ModeText(std::int32_t setting, std::int32_t mode)
@@ -41,32 +44,32 @@ std::string ModeText(std::int32_t setting, std::int32_t mode)
     return setting == -1 ? resolved + ", chosen from the renderer's name" : resolved;
 }
 
-const char* CutKindName(sequence::CutKind kind)
+const char* CutKindName(mox::CutKind kind)
 {
     switch (kind) {
-        case sequence::CutKind::DamagedTrack:
+        case mox::CutKind::DamagedTrack:
             return "damagedTrack";
-        case sequence::CutKind::SilenceCut:
+        case mox::CutKind::SilenceCut:
             return "silenceCut";
-        case sequence::CutKind::TrailingTrim:
+        case mox::CutKind::TrailingTrim:
             return "trailingTrim";
-        case sequence::CutKind::ClockEnd:
+        case mox::CutKind::ClockEnd:
             return "clockEnd";
-        case sequence::CutKind::ListBound:
+        case mox::CutKind::ListBound:
             return "listBound";
     }
     return "unknown";
 }
 
 // The cuts as inspect's text tells them, each also field by field.
-std::string JsonCuts(const std::vector<sequence::SongCut>& cuts)
+std::string JsonCuts(const std::vector<mox::CutRecord>& cuts)
 {
     std::string out;
-    for (const sequence::SongCut& cut : cuts) {
+    for (const mox::CutRecord& cut : cuts) {
         if (!out.empty()) out += ',';
         out += "{\"kind\":\"";
         out += CutKindName(cut.kind);
-        const bool damaged = cut.kind == sequence::CutKind::DamagedTrack;
+        const bool damaged = cut.kind == mox::CutKind::DamagedTrack;
         const bool located = cut.track >= 0;
         out += "\",\"track\":" + (located ? std::to_string(cut.track) : "null");
         out += ",\"fileOffset\":" + (located ? std::to_string(cut.fileOffset) : "null");
@@ -83,26 +86,19 @@ std::string JsonCuts(const std::vector<sequence::SongCut>& cuts)
     return out;
 }
 
-// The plug-in's own line on the ports it plays on port 0's channels, or "".
-std::string FoldedPortsText(const split::PortCensus& census)
-{
-    char16_t line[renderer::kReportUnits];
-    return split::DescribeFoldedPorts(census, line) ? ToUtf8(line) : "";
-}
-
-std::string JsonFoldedPorts(const split::PortCensus& census)
+std::string JsonFoldedPorts(const CensusFacts& census)
 {
     std::string out;
-    for (int p = split::kPortCount; p < 256; ++p)
-        if (split::IsFoldedPort(census, p)) out += (out.empty() ? "" : ",") + std::to_string(p);
+    for (int p = kPortCount; p < 256; ++p)
+        if (IsFoldedPort(census, p)) out += (out.empty() ? "" : ",") + std::to_string(p);
     return out;
 }
 
 void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
 {
-    const split::PortCensus& c = f.census;
+    const CensusFacts& c = f.census;
     std::string ports;
-    for (int p = 0; p < split::kPortCount; ++p) {
+    for (int p = 0; p < kPortCount; ++p) {
         if (!c.slots[p].used) continue;
         if (!ports.empty()) ports += ',';
         ports += "{\"port\":";
@@ -131,12 +127,13 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
 
 std::string TimeText(std::uint32_t ms)
 {
-    return ms == split::kNoNote ? "none" : FormatSongTime(ms / 1000.0);
+    return ms == mox::kNoNoteMs ? "none" : FormatSongTime(ms / 1000.0);
 }
 
-void PrintText(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
+void PrintText(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer,
+               const PluginReports& reports)
 {
-    const split::PortCensus& c = f.census;
+    const CensusFacts& c = f.census;
     std::printf("%s\n  SMF format %u, %d tracks, %u ticks per quarter note, %d events after the merge\n",
                 song.c_str(), f.format, f.trackCount, f.division, f.eventCount);
     if (HasSmpteDivision(f)) std::printf("  %s\n", DescribeSmpteTiming(f).c_str());
@@ -147,14 +144,14 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
     std::printf("  reset before the first note: %s; SysEx maker: %s\n", c.resetBeforeFirstNote ? "yes" : "no",
                 SysExMakerName(c.sysExMaker));
     std::printf("  ports used: %d\n", c.usedPortCount);
-    for (int p = 0; p < split::kPortCount; ++p)
+    for (int p = 0; p < kPortCount; ++p)
         if (c.slots[p].used)
             std::printf("    port %d: %6d events, first note %s\n", p, c.slots[p].count,
                         TimeText(c.slots[p].firstNoteMs).c_str());
-    if (const std::string folded = FoldedPortsText(c); !folded.empty())
-        std::printf("    %s\n", folded.c_str());
+    // The plug-in's own line on the ports it plays on port 0's channels.
+    for (const PluginReport& note : reports.Notes()) std::printf("    %s\n", note.line.c_str());
     if (f.cuts.empty()) std::printf("  cuts: none\n");
-    for (const sequence::SongCut& cut : f.cuts) std::printf("  cut: %s\n", DescribeCut(cut).c_str());
+    for (const mox::CutRecord& cut : f.cuts) std::printf("  cut: %s\n", DescribeCut(cut).c_str());
     std::printf("  multi-port mode %s\n", ModeText(f.multiportSetting, f.mode).c_str());
     std::printf("  path: %s\n  renderer: %s\n", DescribePath(f).c_str(),
                 renderer.empty() ? "(none)" : renderer.c_str());
@@ -165,12 +162,21 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
 void PrintInspection(Session& session, const std::filesystem::path& song, bool json)
 {
     const auto bytes = ReadSongFile(song);
-    const SongFacts facts = InspectSong(bytes, song, &session.Store());
+    PluginReports reports;
+    const std::optional<SongFacts> described =
+        DescribeSong(session.Plugin().Extension(), bytes, song.string());
+    if (!described)
+        throw HostError(ExitCode::NoPlugin,
+                        "the plug-in " + session.Plugin().Path().string() +
+                            " cannot describe songs: it offers no velmidi extension "
+                            "(another plug-in, or an older one). velmidi render still plays "
+                            "them with it.");
+    const SongFacts& facts = *described;
     const std::string renderer = session.Store().Lookup(kRendererKey).first.value_or("");
     if (json)
         PrintJson(song, facts, renderer);
     else
-        PrintText(song, facts, renderer);
+        PrintText(song, facts, renderer, reports);
     // The same verdict as render's, so a script can sort songs out before rendering.
     if (HasNothingToPlay(facts)) {
         std::fflush(stdout);

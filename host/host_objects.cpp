@@ -26,9 +26,6 @@ constexpr mox::MoxGuid kNoIid{0xFFFFFFFF, 0xFFFF, 0xFFFF, {0xFF, 0xFF, 0xFF, 0xF
 
 mox::MoxStatus HostServices::QueryInterface(const mox::MoxGuid* iid, void** out) noexcept
 {
-    if (diagnostics_ != nullptr && out != nullptr && iid != nullptr &&
-        mox::SameGuid(*iid, mox::kIidIVelmidiDiagnostics))
-        return diagnostics_->QueryInterface(iid, out);
     return Answer<mox::IMoxHostServices>(this, iid, mox::kIidIMoxHostServices, out);
 }
 

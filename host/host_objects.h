@@ -15,14 +15,10 @@
 namespace velmidi::host {
 
 // Answers IMoxHostServices, and gives store (with a reference for the caller)
-// when asked for IMoxConfig by the plug-in's own identity. Asked for the
-// plug-in's diagnostics sink, it hands out diagnostics when there is one.
+// when asked for IMoxConfig by the plug-in's own identity.
 class HostServices final : public mox::IMoxHostServices {
 public:
-    explicit HostServices(mox::IMoxConfig* store, mox::IVelmidiDiagnostics* diagnostics = nullptr)
-        : store_(store), diagnostics_(diagnostics)
-    {
-    }
+    explicit HostServices(mox::IMoxConfig* store) : store_(store) {}
     mox::MoxStatus QueryInterface(const mox::MoxGuid* iid, void** out) noexcept override;
     std::uint32_t AddRef() noexcept override { return ++refCount_; }
     std::uint32_t Release() noexcept override { return --refCount_; }
@@ -31,7 +27,6 @@ public:
 
 private:
     mox::IMoxConfig* store_;
-    mox::IVelmidiDiagnostics* diagnostics_;
     std::atomic<std::uint32_t> refCount_{1};
 };
 

@@ -29,8 +29,7 @@ std::optional<std::filesystem::path> FindBesideHost(const std::string& fileName)
     return std::nullopt;
 }
 
-LoadedPlugin::LoadedPlugin(const std::filesystem::path& pluginPath, mox::IMoxConfig* store)
-    : services_(store, &diagnostics_)
+LoadedPlugin::LoadedPlugin(const std::filesystem::path& pluginPath, mox::IMoxConfig* store) : services_(store)
 {
     if (pluginPath.empty()) {
         const auto found = FindBesideHost(kPluginFileName);
@@ -62,10 +61,16 @@ LoadedPlugin::LoadedPlugin(const std::filesystem::path& pluginPath, mox::IMoxCon
                                                 "mox_CreateInstance).");
     }
     module_ = static_cast<mox::IMoxDecoderModule*>(out);
+    void* extension = nullptr;
+    if (module_->QueryInterface(&mox::kIidIVelmidiModule, &extension) == mox::S_OK && extension != nullptr) {
+        extension_ = static_cast<mox::IVelmidiModule*>(extension);
+        extension_->SetDiagnostics(&diagnostics_);
+    }
 }
 
 LoadedPlugin::~LoadedPlugin()
 {
+    if (extension_ != nullptr) extension_->Release();
     if (module_ != nullptr) module_->Release();
     if (library_ != nullptr) platform::FreeSharedLibrary(library_);
 }

@@ -33,14 +33,18 @@ public:
     LoadedPlugin& operator=(const LoadedPlugin&) = delete;
 
     mox::IMoxDecoderModule* Module() const { return module_; }
+    // velmidi's extension of the module, which holds the host's sink; null
+    // when the module offers none (another plug-in, or an older one).
+    mox::IVelmidiModule* Extension() const { return extension_; }
     const std::filesystem::path& Path() const { return path_; }
 
 private:
     std::filesystem::path path_;
-    DiagnosticsSink diagnostics_;  // before services_, which hands it out
+    DiagnosticsSink diagnostics_;  // before the module, which holds it
     HostServices services_;
     platform::Library* library_ = nullptr;
     mox::IMoxDecoderModule* module_ = nullptr;
+    mox::IVelmidiModule* extension_ = nullptr;  // one reference of its own
 };
 
 }  // namespace velmidi::host

@@ -1,6 +1,6 @@
 #pragma once
-// The plug-in's diagnostic lines, received in-process: the host object
-// answers the plug-in's request for a sink, and every line goes to the
+// The plug-in's diagnostic lines, received in-process: the host hands the
+// module a sink through velmidi's extension, and every line goes to the
 // collector of the thread that called the plug-in (each song renders on a
 // thread of its own), or to stderr when that thread collects none.
 
@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mox/mox.h"
+#include "mox/velmidi.h"
 
 namespace velmidi::host {
 

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
-#include <future>
 #include <system_error>
 #include <vector>
 
@@ -15,8 +14,9 @@
 #include "host/progress.h"
 #include "host/render.h"
 #include "host/render_watch.h"
-#include "host/song_census.h"
+#include "host/song_facts.h"
 #include "host/song_input.h"
+#include "host/song_read.h"
 
 namespace velmidi::host {
 namespace {
@@ -62,15 +62,14 @@ void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bits
     }
 }
 
-// The path as the decoder shows it: the mix delivers 64-bit float, the
-// direct path carries the song length, a lone split-path decoder does not.
-std::string PathTaken(const mox::SoundInfo& info, const SongFacts& facts)
+// The path as the decoder shows it, for a module that tells nothing more:
+// the mix delivers 64-bit float, the direct path carries the song length, a
+// lone split-path decoder does not.
+std::string PathShown(const mox::SoundInfo& info)
 {
-    const int ports = facts.census.usedPortCount;
-    if (info.bitsPerSample == -64) return "split into " + std::to_string(ports) + " ports";
+    if (info.bitsPerSample == -64) return "split into ports";
     if (info.duration != mox::kUnknownDuration) return "direct";
-    if (ports > 1) return "one temporary file holding all " + std::to_string(ports) + " ports";
-    return "one temporary file with a port reset";
+    return "one temporary file";
 }
 
 // Opens the song as a player does: the decoder, or null; *songs is Open's answer.
@@ -84,11 +83,29 @@ mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampl
     return decoder;
 }
 
-// Why Open gave no decoder to play a song that has something to play:
-// renderers that disagree, or a renderer that did not answer.
-[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song, bool formatsDisagree,
-                                    const PluginReports& reports)
+// Everything about the song that can only be refused once its length is
+// known (0: it is not).
+void CheckSpan(double lengthSeconds, const std::filesystem::path& song, const RenderOptions& options)
 {
+    if (lengthSeconds > 0 && options.fromSeconds && *options.fromSeconds >= lengthSeconds)
+        throw HostError(ExitCode::Usage, "--from " + FormatSongTime(*options.fromSeconds) +
+                                             " lies at or past the end of " + song.string() + " (" +
+                                             FormatSongTime(lengthSeconds) + ").");
+}
+
+// Why Open gave no decoder: a song that is no MIDI file or has nothing to
+// play (as the module describes it), renderers that disagree, or a renderer
+// that did not answer.
+[[noreturn]] void ExplainFailedOpen(Session& session, const std::filesystem::path& song,
+                                    const std::vector<std::uint8_t>& bytes, const RenderOptions& options,
+                                    bool formatsDisagree, const PluginReports& reports)
+{
+    // A song that is no MIDI file (the description throws), has nothing to
+    // play or a span past its end is told as such, whatever the renderers did.
+    const std::optional<SongFacts> facts = DescribeSong(session.Plugin().Extension(), bytes, song.string());
+    if (facts && HasNothingToPlay(*facts))
+        throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
+    if (facts) CheckSpan(facts->endTimeMs / 1000.0, song, options);
     if (formatsDisagree || reports.Has(mox::DiagnosticKind::FormatsDisagree))
         throw HostError(
             ExitCode::RendererFailed,
@@ -218,16 +235,6 @@ void CheckOutput(const std::filesystem::path& song, const std::filesystem::path&
     CheckOutputExtension(options.format, output);
 }
 
-// Everything about the song that can only be refused once its length is known.
-void CheckSpan(const SongFacts& facts, const std::filesystem::path& song, const RenderOptions& options)
-{
-    const double lengthSeconds = facts.endTimeMs / 1000.0;
-    if (options.fromSeconds && *options.fromSeconds >= lengthSeconds)
-        throw HostError(ExitCode::Usage, "--from " + FormatSongTime(*options.fromSeconds) +
-                                             " lies at or past the end of " + song.string() + " (" +
-                                             FormatSongTime(lengthSeconds) + ").");
-}
-
 // A renderer that dies mid-song looks like an early end: compare what the
 // stream holds with what it should (the song, less its lead-in when silence
 // is skipped), allowing for a renderer that ends on its last note. The
@@ -260,19 +267,42 @@ void CheckOverrun(const Pulled& pulled, std::uint64_t overrunFrame, std::uint32_
                         " and was stopped; nothing was written. --max-overrun sets how far it may go.");
 }
 
-// Ports of a split song that did not play: a failure, or with
-// --allow-missing-ports a warning; returns how many ports played.
-int CheckPorts(const SongFacts& facts, const PluginReports& reports, const std::filesystem::path& song,
-               const RenderOptions& options, RenderResult& result)
+// What is wrong with one port's stream, as a line naming the port, or "".
+std::string PortTrouble(int port, const PortOutcome& outcome, bool split)
 {
+    const std::string who = split ? "port " + std::to_string(port) + ": the renderer" : "the renderer";
+    if (outcome.failure != mox::DiagnosticKind::None)
+        return outcome.why.empty() ? who + " failed" : outcome.why;
+    if (!outcome.played) return who + " did not start";
+    if (!EndedEarly(outcome)) return "";
+    return who + " ended its stream at song time " + FormatSongTime(outcome.streamEndMs / 1000.0) +
+           ", before " + (split ? "the port's" : "the song's") + " last event at " +
+           FormatSongTime(outcome.lastEventMs / 1000.0);
+}
+
+// Streams that did not play whole, as the decoder's report tells them. A
+// song of one stream fails with it; the ports of a split song fail, or with
+// --allow-missing-ports are a warning. Returns how many ports played.
+int CheckPorts(const DecoderOutcome& outcome, const std::filesystem::path& song, const RenderOptions& options,
+               RenderResult& result)
+{
+    const SongFacts& facts = outcome.facts;
+    const bool split = facts.path == mox::SongPath::Split;
     const int used = facts.census.usedPortCount;
-    const std::vector<int> lost = reports.LostPorts();
-    if (lost.empty()) return used;
     std::string lines;
-    for (const PluginReport& report : reports.Lines())
-        if (report.kind == mox::DiagnosticKind::RendererLost && report.port >= 0)
-            lines += "\n  " + report.line;
-    const std::string count = std::to_string(lost.size()) + " of " + std::to_string(used) + " ports";
+    int lost = 0;
+    for (int p = 0; p < kPortCount; ++p) {
+        if (split ? !facts.census.slots[p].used : p != 0) continue;
+        const std::string trouble = PortTrouble(p, outcome.ports[p], split);
+        if (trouble.empty()) continue;
+        if (!split)
+            throw HostError(ExitCode::RendererFailed,
+                            song.string() + ": " + trouble + "; nothing was written.");
+        lines += "\n  " + trouble;
+        ++lost;
+    }
+    if (lost == 0) return used;
+    const std::string count = std::to_string(lost) + " of " + std::to_string(used) + " ports";
     if (!options.allowMissingPorts)
         throw HostError(
             ExitCode::RendererFailed,
@@ -280,7 +310,7 @@ int CheckPorts(const SongFacts& facts, const PluginReports& reports, const std::
                 " failed, so nothing was written (--allow-missing-ports writes the rest):" + lines);
     result.warnings.push_back(song.string() + ": " + count + " failed and are missing from " +
                               result.output.string() + ":" + lines);
-    return used - static_cast<int>(lost.size());
+    return used - lost;
 }
 
 }  // namespace
@@ -296,29 +326,32 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     AudioWriter writer(ResolveOutput(output));
     const std::string realFileName = input.RealFileName();
     SongFile file(input.TakeBytes(), realFileName);
-    // The summary's census is a load and merge of its own: it runs beside
-    // Open, so the renderer starts as soon as Open alone would start it.
-    const renderer::RenderSettings settings = renderer::ReadRenderSettings(&session.Store());
-    std::future<SongFacts> inspected = std::async(
-        std::launch::async, [&file, &song, &settings] { return InspectSong(file.Bytes(), song, settings); });
     PluginReports reports;
     RenderWatch watch(options.stallTimeoutSeconds);
     std::uint32_t songs = 0;
     DecoderRef ref{OpenSong(session, file, options.sampleRate, &songs)};
-    // A song that is no MIDI file (the census throws) or a span past its end
-    // is told as such, even when Open failed as well.
-    const SongFacts facts = inspected.get();
-    if (HasNothingToPlay(facts)) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
-    CheckSpan(facts, song, options);
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
     if (ref.decoder == nullptr || songs == 0)
-        ExplainFailedOpen(session, song, ref.decoder != nullptr, reports);
-    const double lengthSeconds = facts.endTimeMs / 1000.0;
+        ExplainFailedOpen(session, song, file.Bytes(), options, ref.decoder != nullptr, reports);
+    // Everything the summary and the checks say of the song comes from the
+    // decoder's report: the song is read and merged once, by Open.
+    const std::optional<DecoderOutcome> outcome = ReportOf(ref.decoder);
+    const SongFacts* facts = outcome ? &outcome->facts : nullptr;
+    if (facts != nullptr && HasNothingToPlay(*facts))
+        throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
     const mox::SoundInfo& info = SelectSong(ref.decoder, song);
+    const double lengthSeconds = facts != nullptr                         ? facts->endTimeMs / 1000.0
+                                 : info.duration != mox::kUnknownDuration ? info.duration / 1e7
+                                                                          : 0.0;
+    CheckSpan(lengthSeconds, song, options);
     RenderResult result;
     result.output = output;
-    result.pathTaken = PathTaken(info, facts);
+    result.pathTaken = facts != nullptr ? DescribePath(*facts) : PathShown(info);
+    if (facts == nullptr)
+        result.warnings.push_back(song.string() + ": the plug-in " + session.Plugin().Path().string() +
+                                  " cannot describe the song (it offers no velmidi report), so its ports, "
+                                  "cuts and early ends are not told.");
     result.sampleRate = info.sampleRate;
     format.encoding = ResolveEncoding(format, info.bitsPerSample);
     result.format = format;
@@ -335,29 +368,41 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
         options.toSeconds ? SecondsToFrames(*options.toSeconds, info.sampleRate) : ~std::uint64_t{0}};
     std::optional<ProgressLine> progress;
     if (options.showProgress) progress.emplace(song.filename().string(), lengthSeconds);
-    const double playedSeconds = (facts.direct ? facts.wholeFileEndMs : facts.endTimeMs) / 1000.0;
+    // A direct renderer plays the file whole, past the merge's cuts. With no
+    // length known, a renderer is let play as long as it will.
+    const double playedSeconds =
+        facts != nullptr && facts->direct ? facts->wholeFileEndMs / 1000.0 : lengthSeconds;
     const std::uint64_t overrunFrame =
-        SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds, info.sampleRate);
+        facts == nullptr && lengthSeconds == 0
+            ? ~std::uint64_t{0} - 1
+            : SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds,
+                              info.sampleRate);
     const Pulled pulled =
         PullAudio(ref.decoder, info, span, overrunFrame, writer, progress ? &*progress : nullptr, watch);
     progress.reset();
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
-    const int played = CheckPorts(facts, reports, song, options, result);
-    if (HasSmpteDivision(facts)) result.warnings.push_back(song.string() + ": " + DescribeSmpteTiming(facts));
-    // What the plug-in plays differently from the file (ports folded onto port 0).
-    for (const PluginReport& note : reports.Notes())
-        result.warnings.push_back(song.string() + ": " + note.line);
-    // The song is written as the plug-in plays it, but what it drops is told.
-    // The direct path's renderer plays the file whole: only a damaged track is cut there too.
-    for (const sequence::SongCut& cut : facts.cuts)
-        if (!facts.direct || cut.kind == sequence::CutKind::DamagedTrack)
-            result.warnings.push_back(song.string() + ": " + DescribeCut(cut));
-    if (info.bitsPerSample == -64)
-        result.pathTaken +=
-            played == facts.census.usedPortCount ? ", all played" : ", " + std::to_string(played) + " played";
-    CheckFullLength(pulled, span, info.sampleRate, facts, song, reports);
+    if (facts != nullptr) {
+        // What became of each stream, now that the song has been pulled.
+        const std::optional<DecoderOutcome> ended = ReportOf(ref.decoder);
+        const int played = CheckPorts(ended ? *ended : *outcome, song, options, result);
+        if (HasSmpteDivision(*facts))
+            result.warnings.push_back(song.string() + ": " + DescribeSmpteTiming(*facts));
+        // What the plug-in plays differently from the file (ports folded onto port 0).
+        for (const PluginReport& note : reports.Notes())
+            result.warnings.push_back(song.string() + ": " + note.line);
+        // The song is written as the plug-in plays it, but what it drops is told.
+        // The direct path's renderer plays the file whole: only a damaged track is cut there too.
+        for (const mox::CutRecord& cut : facts->cuts)
+            if (!facts->direct || cut.kind == mox::CutKind::DamagedTrack)
+                result.warnings.push_back(song.string() + ": " + DescribeCut(cut));
+        if (facts->path == mox::SongPath::Split)
+            result.pathTaken += played == facts->census.usedPortCount
+                                    ? ", all played"
+                                    : ", " + std::to_string(played) + " played";
+        CheckFullLength(pulled, span, info.sampleRate, *facts, song, reports);
+    }
     result.frames = pulled.written;
     result.clippedSamples = writer.ClippedSamples();
     writer.Commit();

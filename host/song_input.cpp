@@ -1,12 +1,14 @@
 // Songs read from a file or from a stream.
 #include "host/song_input.h"
 
+#include "host/song_read.h"
+
 #include <iostream>
 #include <iterator>
 #include <system_error>
 
 #include "host/exit_codes.h"
-#include "host/song_census.h"
+#include "host/song_facts.h"
 
 namespace velmidi::host {
 namespace {

@@ -42,11 +42,6 @@ inline constexpr MoxGuid kIidIMoxHostServices{
 inline constexpr MoxGuid kVelmidiModuleGuid{
     0x25A2C1B9, 0x46B5, 0x440C, {0xB8, 0x07, 0x02, 0xC7, 0x41, 0xA5, 0x30, 0x9A}};
 
-// velmidi's own, not the host SDK's: a host that wants to hear why a song
-// plays incomplete, or not at all, answers it from its host object.
-inline constexpr MoxGuid kIidIVelmidiDiagnostics{
-    0x6B3F0D52, 0x91C4, 0x4A7E, {0x8E, 0x2D, 0x5F, 0x13, 0xC0, 0x7A, 0x44, 0xB9}};
-
 using MoxStatus = std::int32_t;
 inline constexpr MoxStatus S_OK = 0;
 inline constexpr MoxStatus E_NOINTERFACE = static_cast<MoxStatus>(0x80004002u);
@@ -214,24 +209,6 @@ struct IMoxDecoderModule : IUnknown {
     virtual std::int32_t EnumSettings(IMoxSettingSink* sink) noexcept = 0;
     virtual std::int32_t ApplySetting(const char16_t* section, const char16_t* key, std::uintptr_t arg3,
                                       std::uintptr_t arg4, const char16_t* value) noexcept = 0;
-};
-
-// What a diagnostic line is about, so a host can act without reading the text.
-enum class DiagnosticKind : std::int32_t {
-    RendererLost = 1,     // a renderer did not start, or ended before the song did
-    FormatsDisagree = 2,  // the ports' renderers answered different formats: no decoder
-    OpenFailed = 3,       // another reason Open gives no decoder (temporary folder, named objects)
-    PortsFolded = 4,      // not a failure: ports 8 and up of the song play on port 0's channels
-};
-
-// Optional, host side: the plug-in asks the host object given to
-// mox_CreateInstance for it, and hands it one plain line per event (no line
-// break, no prefix), on the thread that called the plug-in. port is 0-7 for
-// one port of a split song, -1 when the line is about the song as a whole.
-// Decoders keep a reference of their own, since they may outlive the module.
-struct IVelmidiDiagnostics : IUnknown {
-    static constexpr const MoxGuid& kIid = kIidIVelmidiDiagnostics;
-    virtual void Report(DiagnosticKind kind, std::int32_t port, const char16_t* line) noexcept = 0;
 };
 
 // The export's type: mox_CreateInstance(iid, out, host).

@@ -71,7 +71,7 @@ Handle CreateMapping(const char16_t* name, std::uint32_t sizeBytes);
 // A mapping that process creator made (POSIX takes it from that process and
 // refuses one whose size is not fixed; Windows opens it by name alone).
 Handle OpenMapping(const char16_t* name, Handle creator);
-void* MapView(Handle mapping, std::size_t* sizeBytes);      // the whole mapping, read-write
+void* MapView(Handle mapping, std::size_t* sizeBytes);  // the whole mapping, read-write
 void UnmapView(void* view, std::size_t sizeBytes);
 // Forgets a name so that nothing is left behind once both sides hold the
 // object (POSIX keeps names as files; on Windows names go with their last handle).
@@ -95,6 +95,8 @@ bool PostQuit(std::uint32_t threadId);             // ends that thread's message
 // The user's temporary folder with a trailing separator; returns its length in
 // units, 0 on failure (GetTempPathW's contract).
 std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units);
+// What a user sets to choose that folder, for advice: "TMPDIR", "TMP or TEMP".
+const char16_t* TempFolderVariables();
 enum class NewFileResult : std::uint8_t { Written = 0, Exists = 1, Failed = 2 };
 // Creates path only if it does not exist yet, and writes data whole. On Failed
 // the file may exist with part of the data; Exists touches nothing.

@@ -35,10 +35,19 @@ ModuleInfo MakeModuleInfo() noexcept
 
 }  // namespace
 
-VelmidiDecoderModule::VelmidiDecoderModule(IMoxConfig* store, IVelmidiDiagnostics* sink) noexcept
-    : info(MakeModuleInfo()), config(store), diagnostics(sink)
+VelmidiDecoderModule::VelmidiDecoderModule(IMoxConfig* store) noexcept : info(MakeModuleInfo()), config(store)
 {
     config->AddRef();
+}
+
+MoxStatus VelmidiDecoderModule::QueryInterface(const MoxGuid* iid, void** out) noexcept
+{
+    if (out != nullptr && iid != nullptr && SameGuid(*iid, kIidIVelmidiModule)) {
+        *out = static_cast<IVelmidiModule*>(this);
+        AddRef();
+        return S_OK;
+    }
+    return ZuMoxUnknownImpl::QueryInterface(iid, out);
 }
 
 VelmidiDecoderModule::~VelmidiDecoderModule()
@@ -69,6 +78,18 @@ std::uint32_t VelmidiDecoderModule::Open(const SoundInfo* requested, IMoxFile* f
 std::int32_t VelmidiDecoderModule::EnumSettings(IMoxSettingSink* sink) noexcept
 {
     return EnumSettingsTo(sink);
+}
+
+void VelmidiDecoderModule::SetDiagnostics(IVelmidiDiagnostics* sink) noexcept
+{
+    diagnostics = renderer::Diagnostics(sink);
+}
+
+MoxStatus VelmidiDecoderModule::DescribeSong(const void* bytes, std::uint32_t size, SongDescription* out,
+                                             CutRecord* cuts, std::int32_t capacity) noexcept
+{
+    return split::DescribeSong(renderer::ReadRenderSettings(config), bytes, size, out, cuts, capacity,
+                               diagnostics);
 }
 
 std::int32_t VelmidiDecoderModule::ApplySetting(const char16_t* section, const char16_t* key, std::uintptr_t,

@@ -1,5 +1,9 @@
 // The plug-in's reports: one line per event to the host's sink, or to the
-// platform's debug output when the host offered none.
+// platform's debug output when the host offered none, and the decoder's
+// report of each port for a host that asks.
+#include <cstdlib>
+#include <cstring>
+
 #include "renderer/link_internal.h"
 
 namespace velmidi::renderer {
@@ -8,6 +12,13 @@ namespace {
 
 constexpr char16_t kOwnName[] = u"velmidi.mox: ";
 
+// The report's record of a port; the song's one stream is port 0's.
+mox::PortReport* PortOf(OpenReport* report, std::int32_t port)
+{
+    if (report == nullptr || port >= mox::kReportPorts) return nullptr;
+    return &report->report.ports[port < 0 ? 0 : port];
+}
+
 }  // namespace
 
 Diagnostics::Diagnostics(mox::IVelmidiDiagnostics* sink) : sink_(sink)
@@ -15,7 +26,10 @@ Diagnostics::Diagnostics(mox::IVelmidiDiagnostics* sink) : sink_(sink)
     if (sink_ != nullptr) sink_->AddRef();
 }
 
-Diagnostics::Diagnostics(const Diagnostics& other) : Diagnostics(other.sink_) {}
+Diagnostics::Diagnostics(const Diagnostics& other) : Diagnostics(other.sink_)
+{
+    report_ = other.report_;
+}
 
 Diagnostics& Diagnostics::operator=(const Diagnostics& other)
 {
@@ -23,6 +37,7 @@ Diagnostics& Diagnostics::operator=(const Diagnostics& other)
     if (other.sink_ != nullptr) other.sink_->AddRef();
     if (sink_ != nullptr) sink_->Release();
     sink_ = other.sink_;
+    report_ = other.report_;
     return *this;
 }
 
@@ -33,6 +48,12 @@ Diagnostics::~Diagnostics()
 
 void Diagnostics::Report(mox::DiagnosticKind kind, std::int32_t port, const char16_t* line) const
 {
+    mox::PortReport* kept = PortOf(report_, port);
+    if (kept != nullptr && kind == mox::DiagnosticKind::RendererLost &&
+        kept->failure == mox::DiagnosticKind::None) {
+        kept->failure = kind;
+        NewText(kept->why, mox::kWhyUnits).Append(line);
+    }
     if (sink_ != nullptr) {
         sink_->Report(kind, port, line);
         return;
@@ -40,6 +61,31 @@ void Diagnostics::Report(mox::DiagnosticKind kind, std::int32_t port, const char
     char16_t text[kReportUnits + 16];
     NewText(text, kReportUnits + 16).Append(kOwnName).Append(line);
     platform::WriteDebugLine(text);
+}
+
+void Diagnostics::NoteStreamEnd(std::int32_t port, std::int32_t songMs) const
+{
+    mox::PortReport* kept = PortOf(report_, port);
+    if (kept != nullptr && kept->streamEndMs < 0) kept->streamEndMs = songMs;
+}
+
+void Diagnostics::NoteStreamRestart(std::int32_t port) const
+{
+    mox::PortReport* kept = PortOf(report_, port);
+    if (kept != nullptr) kept->streamEndMs = -1;
+}
+
+OpenReport::OpenReport()
+{
+    std::memset(&report, 0, sizeof report);
+    report.size = sizeof report;
+    report.song.size = sizeof report.song;
+    for (mox::PortReport& port : report.ports) port.streamEndMs = -1;
+}
+
+OpenReport::~OpenReport()
+{
+    std::free(cuts);
 }
 
 common::Text16Builder NewReportText(char16_t* line)

@@ -8,6 +8,7 @@
 
 #include "common/text16.h"
 #include "mox/mox.h"
+#include "mox/velmidi.h"
 #include "platform/platform.h"
 
 namespace velmidi::renderer {
@@ -31,9 +32,24 @@ enum class RendererKind : std::uint8_t { TimidiCP = 0, TimidiS4 = 1 };
 inline constexpr std::uint32_t kReportUnits = 1024;  // one diagnostic line
 
 // ---- reports to the host -----------------------------------------------------------
+// What the decoder that Open hands out tells a host that asks: the song as
+// Open found it, and each port's fate, kept up to date by the links as they
+// play. Owned by that decoder.
+struct OpenReport {
+    OpenReport();
+    ~OpenReport();
+    OpenReport(const OpenReport&) = delete;
+    OpenReport& operator=(const OpenReport&) = delete;
+
+    mox::DecoderReport report;
+    mox::CutRecord* cuts = nullptr;  // owned, report.song.cutCount records
+};
+
 // Where the plug-in tells its host why a song plays incomplete or not at all:
 // the host's sink when it offered one (a reference held for as long as this
 // lives), else the platform's debug output, with the plug-in's name in front.
+// With a report attached, a port's failure and the end of its stream are
+// kept there as well.
 class Diagnostics {
 public:
     Diagnostics() = default;
@@ -43,9 +59,14 @@ public:
     ~Diagnostics();
     // line: one plain line, no break; port -1 when it is about the whole song.
     void Report(mox::DiagnosticKind kind, std::int32_t port, const char16_t* line) const;
+    void AttachReport(OpenReport* report) { report_ = report; }  // not owned
+    // The port's stream (-1: the song's one stream) ended at songMs; the first end counts.
+    void NoteStreamEnd(std::int32_t port, std::int32_t songMs) const;
+    void NoteStreamRestart(std::int32_t port) const;  // a Seek started it again
 
 private:
     mox::IVelmidiDiagnostics* sink_ = nullptr;
+    OpenReport* report_ = nullptr;
 };
 // A report line's builder over line (kReportUnits), emptied first.
 common::Text16Builder NewReportText(char16_t* line);
@@ -112,6 +133,9 @@ struct RendererLink {
     std::int32_t port = -1;                  // the split song's port it plays; -1 the whole song
     Diagnostics diagnostics;                 // where failures are told
     bool endReported = false;                // a renderer that ended early is told once
+    // Song time at position 0 of this link's stream: the song's first note
+    // when a split song skips its silence, else 0.
+    std::uint32_t songOffsetMs = 0;
 
     // Starts the renderer on songFile and settles the format into info. 1 on
     // success; 0 with the link closed. startMs all ones = no sounding note.
@@ -138,9 +162,27 @@ struct RendererLink {
 };
 
 // ---- decoders -----------------------------------------------------------------------------
+// What both decoders answer beside IMoxDecoder: velmidi's report, for the
+// one that Open handed out and gave a report to.
+class DecoderBase : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder>, public mox::IVelmidiDecoderReport {
+public:
+    ~DecoderBase() override;  // deletes the report, after the derived decoder has stopped its renderers
+
+    mox::MoxStatus QueryInterface(const mox::MoxGuid* iid, void** out) noexcept override;
+    std::uint32_t AddRef() noexcept override { return ZuMoxUnknownImpl::AddRef(); }
+    std::uint32_t Release() noexcept override { return ZuMoxUnknownImpl::Release(); }
+    mox::MoxStatus GetReport(mox::DecoderReport* out, mox::CutRecord* cuts,
+                             std::int32_t capacity) noexcept override;
+
+    void TakeReport(OpenReport* report) { report_ = report; }  // owned from here on
+
+private:
+    OpenReport* report_ = nullptr;
+};
+
 // Drives one renderer. Made with count 1; the maker Launches it and deletes it
 // directly if that fails.
-class VelmidiSinglePortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
+class VelmidiSinglePortDecoder : public DecoderBase {
 public:
     VelmidiSinglePortDecoder();
     ~VelmidiSinglePortDecoder() override;  // Shutdown; release hostFile or delete songPath
@@ -178,7 +220,7 @@ public:
 // Mixes up to eight single-port decoders into 64-bit float stereo. It keeps
 // the stream position itself: the ports end at different times, and a port
 // that has ended knows nothing of the stream that goes on without it.
-class VelmidiMultiPortDecoder : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder> {
+class VelmidiMultiPortDecoder : public DecoderBase {
 public:
     VelmidiMultiPortDecoder();
     ~VelmidiMultiPortDecoder() override;  // releases every sub-decoder once

@@ -1,5 +1,7 @@
 // The decoder that drives one renderer: leading silence, PCM blocks copied
 // straight from the shared view, and a backward Seek that restarts the song.
+#include <algorithm>
+#include <climits>
 #include <cstring>
 
 #include "renderer/link_internal.h"
@@ -76,6 +78,15 @@ char* NameSlot(const RendererLink& link)
     return reinterpret_cast<char*>(link.sharedBlock) + offset;
 }
 
+// The stream is over: its song time goes into the report.
+void NoteEnd(const RendererLink& link, std::uint32_t sampleRate)
+{
+    const std::uint64_t ms = sampleRate == 0 ? 0 : link.positionFrames * 1000 / sampleRate;
+    link.diagnostics.NoteStreamEnd(
+        link.port, static_cast<std::int32_t>(std::min<std::uint64_t>(link.songOffsetMs + ms,
+                                                                     static_cast<std::uint64_t>(INT32_MAX))));
+}
+
 // Request, then wait; the answer is not examined.
 void Exchange(RendererLink& link)
 {
@@ -122,7 +133,11 @@ std::uint32_t VelmidiSinglePortDecoder::Select(std::uint32_t songIndex, const mo
 
 std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frames) noexcept
 {
-    if (link.processInfo.process == nullptr || link.sharedBlock == nullptr || frames == 0) return 0;
+    if (frames == 0) return 0;
+    if (link.processInfo.process == nullptr || link.sharedBlock == nullptr) {
+        NoteEnd(link, info.sampleRate);
+        return 0;
+    }
     const std::uint32_t bytesPerFrame = static_cast<std::uint32_t>(info.bitsPerSample) / 8 * 2;
     if (bytesPerFrame == 0) return 0;
     std::uint8_t* out = static_cast<std::uint8_t*>(buffer);
@@ -141,6 +156,7 @@ std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frame
     }
     const std::uint32_t done = static_cast<std::uint32_t>(written / bytesPerFrame);
     link.positionFrames += done;
+    if (written < wanted) NoteEnd(link, info.sampleRate);
     return done;
 }
 
@@ -160,6 +176,7 @@ std::uint64_t VelmidiSinglePortDecoder::Seek(std::uint64_t target, std::uint32_t
     WriteShared(link.sharedBlock->command, kPlay);
     Exchange(link);
     ResetStartPosition(link, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
+    link.diagnostics.NoteStreamRestart(link.port);
     return link.positionFrames;
 }
 

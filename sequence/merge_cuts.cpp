@@ -174,6 +174,7 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
     std::free(seq.cuts);
     seq.cuts = nullptr;
     seq.cutCount = 0;
+    seq.fileEndMs = seq.lastEventTimeMs;
     std::int32_t damaged = 0;
     bool anyLeft = false;
     for (std::int32_t i = 0; i < seq.trackCount; ++i) {
@@ -194,6 +195,7 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
         static_cast<std::uint64_t*>(std::malloc(static_cast<std::size_t>(damaged) * sizeof(std::uint64_t)));
     std::int32_t n = 0;
     Rest left;
+    std::uint32_t lastTick = 0;
     for (std::int32_t i = 0; i < seq.trackCount; ++i) {
         const TrackCursor& t = seq.tracks[i];
         Rest rest;
@@ -201,6 +203,7 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
         if (ended) rest = CountRest(t);
         left.events += rest.events;
         left.notes += rest.notes;
+        lastTick = std::max(lastTick, rest.tick);
         const std::uint32_t declared = DeclaredLength(seq, t);
         if (t.length >= declared) continue;
         std::uint32_t tick = 0;
@@ -214,7 +217,10 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
     }
     if (keys != nullptr) TimeCuts(seq, cuts, keys, n);
     std::free(keys);
-    if (ended) cuts[n++] = EndCut(seq, record, end, left);
+    if (ended) {
+        cuts[n++] = EndCut(seq, record, end, left);
+        seq.fileEndMs = std::max(seq.fileEndMs, TimeAtAnyTick(seq, lastTick));
+    }
     if (end.trimmed != 0) {
         SongCut& cut = cuts[n++];
         cut.kind = CutKind::TrailingTrim;

@@ -205,8 +205,16 @@ public:
     std::int32_t loopTimeMs = -1;
     std::int32_t endTimeMs = 0;        // song length in ms
     std::int32_t lastEventTimeMs = 0;  // before the trailing trim
-    SongCut* cuts = nullptr;           // owned: the merge's cuts in the order made, null when none
-    std::int32_t cutCount = 0;         // -1 when the record could not be kept (no memory)
+    // No earlier than any event of the file, past every cut of the merge:
+    // where a renderer that plays the whole file ends at the latest.
+    std::int32_t fileEndMs = 0;
+    SongCut* cuts = nullptr;    // owned: the merge's cuts in the order made, null when none
+    std::int32_t cutCount = 0;  // -1 when the record could not be kept (no memory)
 };
+
+// The first track's name (FF 03), the song's title as players show it, with
+// the padding editors leave trimmed: its bytes as stored (any code page),
+// cut to capacity, into title. Returns the bytes written; 0 when there is none.
+std::uint32_t FindSongTitle(const SmfSequence& seq, char* title, std::uint32_t capacity);
 
 }  // namespace velmidi::sequence

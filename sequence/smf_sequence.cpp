@@ -75,6 +75,7 @@ void SmfSequence::ResetEvents()
     loopTimeMs = -1;
     endTimeMs = 0;
     lastEventTimeMs = 0;
+    fileEndMs = 0;
 }
 
 }  // namespace velmidi::sequence

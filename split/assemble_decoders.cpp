@@ -62,12 +62,12 @@ void TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix, const renderer::Di
 
 }  // namespace
 
-mox::IMoxDecoder* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
-                                   std::int32_t usedPortCount, std::uint64_t duration,
-                                   std::uint32_t startOffsetMs, const renderer::Diagnostics* diagnostics)
+renderer::DecoderBase* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
+                                        std::int32_t usedPortCount, std::uint64_t duration,
+                                        std::uint32_t startOffsetMs, const renderer::Diagnostics* diagnostics)
 {
     int launched = 0;
-    mox::IMoxDecoder* first = nullptr;
+    renderer::VelmidiSinglePortDecoder* first = nullptr;
     for (int k = 0; k < kPortCount; ++k) {
         if (portDecoders[k] == nullptr) continue;
         if (first == nullptr) first = portDecoders[k];

@@ -1,14 +1,32 @@
 // Open's work: the settings snapshot, the song loaded and merged, the census,
 // and the choice between the direct and the split path.
+#include <cstdlib>
+
 #include "split/split.h"
 
 namespace velmidi::split {
 
 namespace {
 
-mox::IMoxDecoder* DecoderForSong(const OpenContext& context, mox::IMoxFile* file)
+// The merge's cuts for the report, or null when there are none (or no memory:
+// the report then tells the cuts are not known).
+mox::CutRecord* KeptCuts(const sequence::SmfSequence& sequence)
+{
+    if (sequence.cutCount <= 0) return nullptr;
+    auto* cuts =
+        static_cast<mox::CutRecord*>(std::malloc(std::size_t(sequence.cutCount) * sizeof(mox::CutRecord)));
+    if (cuts != nullptr) CopyCuts(sequence, cuts, sequence.cutCount);
+    return cuts;
+}
+
+renderer::DecoderBase* DecoderForSong(const OpenContext& context, const sequence::SmfSequence& sequence,
+                                      mox::IMoxFile* file)
 {
     PortCensus census = TakePortCensus(context.events, context.eventCount, context.mode);
+    if (context.report != nullptr) {
+        DescribeMergedSong(sequence, *context.settings, context.mode, census, context.report->report.song);
+        context.report->cuts = KeptCuts(sequence);
+    }
     // A port 8 program change re-voices port 0's part: the host should say so.
     char16_t line[renderer::kReportUnits];
     if (DescribeFoldedPorts(census, line)) ReportOpen(context, mox::DiagnosticKind::PortsFolded, -1, line);
@@ -30,15 +48,31 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
     // The sequence lives for this call only; its destructor frees the merged
     // events and their SysEx blocks, so nothing of the host buffer outlasts Open.
     sequence::SmfSequence sequence;
-    mox::IMoxDecoder* decoder = nullptr;
+    renderer::DecoderBase* decoder = nullptr;
+    // The decoder's report for a host that asks; its links keep it up to date.
+    auto* report = new (std::nothrow) renderer::OpenReport();
+    if (report == nullptr) return nullptr;
+    renderer::Diagnostics reporting = diagnostics != nullptr ? *diagnostics : renderer::Diagnostics();
+    reporting.AttachReport(report);
     if (sequence.Load(static_cast<const std::uint8_t*>(bytes), size)) {
         sequence.ResetEvents();
         if (sequence.MergeTracks()) {
-            const OpenContext context{&settings,       requested,           mode,
-                                      sequence.events, sequence.eventCount, SongDuration(sequence.endTimeMs),
-                                      diagnostics};
-            decoder = DecoderForSong(context, file);
+            const OpenContext context{&settings,
+                                      requested,
+                                      mode,
+                                      sequence.events,
+                                      sequence.eventCount,
+                                      SongDuration(sequence.endTimeMs),
+                                      &reporting,
+                                      report};
+            decoder = DecoderForSong(context, sequence, file);
         }
+    }
+    if (report->cuts == nullptr && report->report.song.cutCount > 0) report->report.song.cutCount = -1;
+    if (decoder != nullptr) {
+        decoder->TakeReport(report);
+    } else {
+        delete report;
     }
     sequence.ResetEvents();
     sequence.ResetFile();

@@ -4,7 +4,7 @@
 
 namespace velmidi::split {
 
-mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file)
+renderer::DecoderBase* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file)
 {
     auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
     if (decoder == nullptr) return nullptr;
@@ -27,6 +27,12 @@ mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& censu
     decoder->hostFile = file;
     file->AddRef();
     decoder->info.duration = context.duration;
+    if (context.report != nullptr) {
+        // The renderer plays the whole file: its stream reaches the song's end at least.
+        mox::PortReport& port = context.report->report.ports[0];
+        port.played = 1;
+        port.lastEventMs = static_cast<std::int32_t>(context.duration / 10000);
+    }
     return decoder;
 }
 

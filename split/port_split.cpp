@@ -39,6 +39,9 @@ renderer::VelmidiSinglePortDecoder* LaunchPort(const OpenContext& context, const
     if (decoder == nullptr) return nullptr;
     decoder->link.port = slot;
     if (context.diagnostics != nullptr) decoder->link.diagnostics = *context.diagnostics;
+    // A split song that skips its silence counts every port's stream from its first note.
+    if (context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote)
+        decoder->link.songOffsetMs = census.firstNoteMs;
     if (decoder->StartLaunch(PortSettings(context, census, slot), fileName) == 0) {
         // Never launched, so the decoder knows no song path and deletes nothing.
         delete decoder;
@@ -59,6 +62,17 @@ bool CollectPort(const OpenContext& context, const PortCensus& census, int slot,
     return false;
 }
 
+// The song time of the last event a port's renderer plays for sure: its last
+// channel message, which no renderer trims from the end of its file.
+std::int32_t LastSoundingEventMs(const PortSlot& port)
+{
+    for (std::int32_t i = port.count; i > 0; --i) {
+        const sequence::SeqEvent* event = port.events[i - 1];
+        if (sequence::IsChannelKind(event->kind)) return event->timeMs;
+    }
+    return 0;
+}
+
 void DropPortFile(const char16_t* name, platform::Handle& lock)
 {
     platform::DeleteFile(name);
@@ -72,9 +86,12 @@ bool UsableTemporaryFolder(const OpenContext& context, char16_t* folder)
 {
     if (TemporaryFolder(folder, renderer::kPathUnits)) return true;
     char16_t line[renderer::kReportUnits];
-    renderer::NewReportText(line).Append(
-        u"no temporary folder for the per-port files: the system names none, or one too long for their "
-        u"names; set TMPDIR to a short folder of your own");
+    renderer::NewReportText(line)
+        .Append(
+            u"no temporary folder for the per-port files: the system names none, or one too long for their "
+            u"names; set ")
+        .Append(platform::TempFolderVariables())
+        .Append(u" to a short folder of your own");
     ReportOpen(context, mox::DiagnosticKind::OpenFailed, -1, line);
     return false;
 }
@@ -93,7 +110,9 @@ void ReportUnwrittenPort(const OpenContext& context, const SplitPlan& plan, int 
     } else {
         text.Append(u" (out of memory, or no free name)");
     }
-    text.Append(u"; the port is left out. Is the folder missing, read-only or full? TMPDIR chooses another");
+    text.Append(u"; the port is left out. Is the folder missing, read-only or full? ")
+        .Append(platform::TempFolderVariables())
+        .Append(u" chooses another");
     ReportOpen(context, mox::DiagnosticKind::RendererLost, slot, line);
 }
 
@@ -138,7 +157,7 @@ bool WritePortFile(const OpenContext& context, const PortCensus& census, const S
     return false;
 }
 
-mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
+renderer::DecoderBase* OpenSplit(const OpenContext& context, PortCensus& census)
 {
     SplitPlan plan;
     if (!PlanSplit(context, census, plan)) return nullptr;
@@ -166,6 +185,10 @@ mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census)
             continue;
         }
         portDecoders[k]->songFileLock = locks[k];  // the decoder deletes the file, then lets go
+        if (context.report != nullptr) {
+            context.report->report.ports[k].played = 1;
+            context.report->report.ports[k].lastEventMs = LastSoundingEventMs(census.slots[k]);
+        }
     }
     FreeSplitPlan(census, plan);
     const bool skips = context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote;

@@ -80,13 +80,28 @@ struct OpenContext {
     std::int32_t eventCount;
     std::uint64_t duration;                              // 100-ns units
     const renderer::Diagnostics* diagnostics = nullptr;  // null: the platform's debug output
+    renderer::OpenReport* report = nullptr;              // the decoder's report, when one is kept
 };
+
+// ---- what a host learns -------------------------------------------------------------
+// The song part of a description or report: the merged song, its census per
+// port as a split song counts it, and the path Open takes; opened is the
+// census in the resolved mode.
+void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
+                        std::int32_t mode, const PortCensus& opened, mox::SongDescription& out);
+// The merge's cuts as records, up to capacity; returns how many were written.
+std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity);
+// The module's description: load and merge as Open does, no renderer
+// started; the line on ports folded onto port 0 is told as Open tells it.
+mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void* bytes, std::uint32_t size,
+                            mox::SongDescription* out, mox::CutRecord* cuts, std::int32_t capacity,
+                            const renderer::Diagnostics& diagnostics);
 // One line to the host about this Open.
 void ReportOpen(const OpenContext& context, mox::DiagnosticKind kind, std::int32_t port,
                 const char16_t* line);
 
 // One renderer on the song's own file; holds one reference on file. Null on failure.
-mox::IMoxDecoder* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file);
+renderer::DecoderBase* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file);
 
 // ---- the split path ------------------------------------------------------------------
 // The events made for other ports (port resets and copies), one block of records.
@@ -147,13 +162,13 @@ void RemoveAbandonedTempFiles(const char16_t* folder);
 // Launches one renderer per file and gathers them. Null, with nothing left
 // behind, when none started, when their formats disagree, or when there is
 // no temporary folder or memory runs out.
-mox::IMoxDecoder* OpenSplit(const OpenContext& context, PortCensus& census);
+renderer::DecoderBase* OpenSplit(const OpenContext& context, PortCensus& census);
 // Owns the launched decoders from here on, null slots allowed. Null when
 // there is none, or when their formats disagree (all released then).
-mox::IMoxDecoder* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
-                                   std::int32_t usedPortCount, std::uint64_t duration,
-                                   std::uint32_t startOffsetMs,
-                                   const renderer::Diagnostics* diagnostics = nullptr);
+renderer::DecoderBase* AssembleDecoders(renderer::VelmidiSinglePortDecoder* const* portDecoders,
+                                        std::int32_t usedPortCount, std::uint64_t duration,
+                                        std::uint32_t startOffsetMs,
+                                        const renderer::Diagnostics* diagnostics = nullptr);
 
 // ---- the per-port SMF writer -----------------------------------------------------------
 // A growable byte buffer; length is the largest position reached so far.

@@ -33,6 +33,11 @@ bool WriteWhole(int fd, const void* data, std::size_t sizeBytes)
 
 }  // namespace posix
 
+const char16_t* TempFolderVariables()
+{
+    return u"TMPDIR";
+}
+
 std::uint32_t TempFolder(char16_t* buffer, std::uint32_t units)
 {
     const char* folder = std::getenv("TMPDIR");

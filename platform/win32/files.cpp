@@ -8,6 +8,11 @@ namespace velmidi::platform {
 
 using win32::Wide;
 
+const char16_t* TempFolderVariables()
+{
+    return u"TMP or TEMP";
+}
+
 // GetTempPathW's contract: the length without the terminator, or, when the
 // buffer is too small, the units it needs with the terminator; a buffer too
 // small is left as it was.

@@ -1,5 +1,6 @@
-// The diagnostics channel: the module asks the host object for the sink,
-// keeps a reference on it for its life, and tells it why Open gave nothing.
+// The diagnostics channel: a host hands the module its sink through
+// velmidi's extension; the module keeps a reference on it for its life and
+// tells it why Open gave nothing.
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "mox/mox.h"
+#include "mox/velmidi.h"
 #include "support/fake_host.h"
 #include "support/smf_builder.h"
 
@@ -36,38 +38,20 @@ public:
     std::vector<Line> lines;
 };
 
-// The fake host, which also answers the sink.
-class HostWithSink final : public mox::IUnknown {
-public:
-    HostWithSink(FakeHost* host, RecordingSink* sink) : host_(host), sink_(sink) {}
-    mox::MoxStatus QueryInterface(const mox::MoxGuid* iid, void** out) noexcept override
-    {
-        if (iid != nullptr && mox::SameGuid(*iid, mox::kIidIVelmidiDiagnostics)) {
-            sink_->AddRef();
-            *out = static_cast<mox::IVelmidiDiagnostics*>(sink_);
-            return mox::S_OK;
-        }
-        return host_->QueryInterface(iid, out);
-    }
-    std::uint32_t AddRef() noexcept override { return 1; }
-    std::uint32_t Release() noexcept override { return 1; }
-
-private:
-    FakeHost* host_;
-    RecordingSink* sink_;
-};
-
 TEST(DiagnosticsChannel, TheModuleHoldsTheSinkAndTellsItWhyOpenFailed)
 {
     LoadedPlugin plugin{VELMIDI_MOX_PATH};
     ASSERT_TRUE(plugin.Ok()) << plugin.Error();
     FakeStore store;
     store.PutString(u"General", u"TimidiCPPath", u"/nonexistent/folder/TimidiS4.exe");
-    FakeHost services(&store);
+    FakeHost host(&store);
     RecordingSink sink;
-    HostWithSink host(&services, &sink);
-    mox::IMoxDecoderModule* module = plugin.CreateModule(&host);
+    mox::IMoxDecoderModule* module = plugin.CreateModule(host.AsUnknown());
     ASSERT_NE(module, nullptr);
+    void* extension = nullptr;
+    ASSERT_EQ(module->QueryInterface(&mox::kIidIVelmidiModule, &extension), mox::S_OK);
+    static_cast<mox::IVelmidiModule*>(extension)->SetDiagnostics(&sink);
+    static_cast<mox::IVelmidiModule*>(extension)->Release();
     EXPECT_EQ(sink.count.load(), 2u);  // ours and the module's
 
     const Bytes song = SmfBuilder(0, 480)

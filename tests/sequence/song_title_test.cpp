@@ -1,8 +1,9 @@
-// The title the element tags a song with: the first track's name.
-#include "gst/song_title.h"
+// The title hosts show and tag a song with: the first track's name.
+#include <string>
 
 #include <gtest/gtest.h>
 
+#include "sequence/sequence.h"
 #include "support/smf_builder.h"
 
 namespace velmidi::testing {
@@ -10,7 +11,10 @@ namespace {
 
 std::string TitleOf(const Bytes& bytes)
 {
-    return gst::SongTitle(bytes.data(), static_cast<std::uint32_t>(bytes.size()));
+    sequence::SmfSequence seq;
+    if (!seq.Load(bytes.data(), static_cast<std::uint32_t>(bytes.size()))) return {};
+    char title[64];
+    return std::string(title, sequence::FindSongTitle(seq, title, sizeof title));
 }
 
 TEST(SongTitle, IsTheFirstTracksName)
@@ -47,6 +51,9 @@ TEST(SongTitle, IsTheFirstTracksName)
         {"name cut by the end of the track",
          SmfBuilder(0, 96).Track({Delta(0), Raw({0xFF, 0x03, 0x10, 'A'})}).Build(), ""},
         {"not MIDI", Bytes{'R', 'I', 'F', 'F'}, ""},
+        {"cut to the room given",
+         SmfBuilder(0, 96).Track({Delta(0), Text(3, std::string(80, 'x')), Delta(0), EndOfTrack()}).Build(),
+         "xxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxxx"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

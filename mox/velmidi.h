@@ -1,0 +1,167 @@
+#pragma once
+// velmidi's own interfaces, beyond what a media-player host knows. The
+// plug-in's objects offer them to a host that asks by these identifiers; it
+// never asks a host for them, so a host that knows only the player's
+// interfaces sees the plug-in as any other.
+
+#include <cstddef>
+#include <cstdint>
+
+#include "mox/mox.h"
+
+namespace velmidi::mox {
+
+// Answered by the module: a host hands in its diagnostics sink and asks for
+// songs to be described.
+inline constexpr MoxGuid kIidIVelmidiModule{
+    0xB5D1B2BD, 0x737B, 0x4A1F, {0x81, 0xC6, 0x93, 0xB6, 0x76, 0x04, 0x0B, 0x25}};
+// Answered by a decoder that Open handed out: what it plays and what became of it.
+inline constexpr MoxGuid kIidIVelmidiDecoderReport{
+    0xA973A410, 0x22C1, 0x43F3, {0x81, 0xC4, 0x6E, 0x77, 0x10, 0xF7, 0x58, 0xA9}};
+// The host's sink, given to the module; it is never asked of the host object.
+inline constexpr MoxGuid kIidIVelmidiDiagnostics{
+    0x6B3F0D52, 0x91C4, 0x4A7E, {0x8E, 0x2D, 0x5F, 0x13, 0xC0, 0x7A, 0x44, 0xB9}};
+
+inline constexpr MoxStatus E_OUTOFMEMORY = static_cast<MoxStatus>(0x8007000Eu);
+
+// What a diagnostic line is about, so a host can act without reading the text.
+enum class DiagnosticKind : std::int32_t {
+    None = 0,             // in a report: nothing went wrong
+    RendererLost = 1,     // a renderer did not start, or ended before the song did
+    FormatsDisagree = 2,  // the ports' renderers answered different formats: no decoder
+    OpenFailed = 3,       // another reason Open gives no decoder (temporary folder, named objects)
+    PortsFolded = 4,      // not a failure: ports 8 and up of the song play on port 0's channels
+};
+
+// The way Open plays a song.
+enum class SongPath : std::int32_t {
+    None = 0,          // nothing to play: no port has events
+    Direct = 1,        // one renderer on the song's own file
+    Split = 2,         // one temporary file and renderer per port, mixed
+    OnePortFile = 3,   // one port, rewritten into a temporary file with a port reset
+    AllPortsFile = 4,  // every port in one temporary file for one renderer
+};
+
+// ---- records ---------------------------------------------------------------
+
+enum class CutKind : std::int32_t {
+    DamagedTrack = 1,  // a track ends at a byte that cannot be read
+    SilenceCut = 2,    // a minute with no note sounding ends the song
+    TrailingTrim = 3,  // events after the last one that sounds or shows
+    ClockEnd = 4,      // the song's clock wraps or runs out
+    ListBound = 5,     // more events than the tracks were counted to hold
+};
+
+// One cut the merge made, as it recorded it.
+struct CutRecord {
+    CutKind kind;
+    std::int32_t track;         // the track of the first event not played; -1 when not known
+    std::uint32_t fileOffset;   // of that event (DamagedTrack: of the byte that cannot be read)
+    std::uint32_t byte;         // DamagedTrack: that byte
+    std::int32_t timeMs;        // song time of the cut
+    std::uint32_t eventsLost;   // events that will not play; DamagedTrack: 0, not known
+    std::uint32_t notesLost;    // note-ons among them; DamagedTrack: 0, not known
+    std::uint32_t bytesUnread;  // DamagedTrack: from the cut to the end of the track's chunk
+};
+static_assert(sizeof(CutRecord) == 32);
+static_assert(offsetof(CutRecord, track) == 4 && offsetof(CutRecord, fileOffset) == 8);
+static_assert(offsetof(CutRecord, byte) == 12 && offsetof(CutRecord, timeMs) == 16);
+static_assert(offsetof(CutRecord, eventsLost) == 20 && offsetof(CutRecord, notesLost) == 24);
+static_assert(offsetof(CutRecord, bytesUnread) == 28);
+
+inline constexpr std::uint32_t kNoNoteMs = 0xFFFFFFFFu;  // no sounding note
+inline constexpr int kReportPorts = 8;                   // ports 8 and up play as port 0
+inline constexpr std::uint32_t kTitleBytes = 128;
+inline constexpr std::uint32_t kWhyUnits = 256;
+
+struct PortCensusRecord {
+    std::int32_t used;          // 1 when the song has events for the port
+    std::int32_t events;        // as a split song counts them
+    std::uint32_t firstNoteMs;  // the port's first sounding note, kNoNoteMs = none
+    std::int32_t reserved;
+};
+static_assert(sizeof(PortCensusRecord) == 16);
+
+// A song as Open plays it under the settings in force.
+struct SongDescription {
+    std::uint32_t size;  // set by the host: the plug-in writes no further
+    std::uint32_t format;
+    std::int32_t trackCount;
+    std::uint32_t division;   // as in the file; top bit set: SMPTE frames, read as ticks per quarter note
+    std::int32_t eventCount;  // events of the merged song
+    std::int32_t endTimeMs;   // the song's length
+    std::int32_t fileEndMs;   // no earlier than the file's last event, past any cut: a direct renderer's end
+    std::int32_t loopTimeMs;  // the loop start; -1 = none
+    std::uint32_t firstNoteMs;   // kNoNoteMs = none
+    std::int32_t firstNotePort;  // -1 = none
+    std::int32_t resetBeforeFirstNote;
+    std::int32_t sysExMaker;        // 0 other, 1 Roland, 2 Yamaha
+    std::int32_t usedPortCount;     // ports with events, as a split song counts them
+    std::int32_t multiportSetting;  // MultiportMode as validated: -1, 0 or 1
+    std::int32_t mode;              // resolved: 0 split per port, 1 one renderer
+    std::int32_t skipSilence;       // 1: the stream starts at the first note
+    SongPath path;
+    std::int32_t cutCount;         // -1 when the cuts could not be kept
+    std::uint64_t foldedPorts[4];  // ports 8-255 played on port 0's channels: bit p % 64 of word p / 64
+    PortCensusRecord ports[kReportPorts];
+    std::uint32_t titleLength;  // bytes of title in use
+    char title[kTitleBytes];    // the first track's name, its bytes as in the file, cut to fit
+    std::uint32_t reserved;
+};
+static_assert(sizeof(SongDescription) == 368);
+static_assert(offsetof(SongDescription, endTimeMs) == 20 && offsetof(SongDescription, firstNoteMs) == 32);
+static_assert(offsetof(SongDescription, usedPortCount) == 48 && offsetof(SongDescription, path) == 64);
+static_assert(offsetof(SongDescription, foldedPorts) == 72 && offsetof(SongDescription, ports) == 104);
+static_assert(offsetof(SongDescription, titleLength) == 232 && offsetof(SongDescription, title) == 236);
+
+struct PortReport {
+    std::int32_t played;       // 1 when its renderer started and is played
+    DiagnosticKind failure;    // None while it plays as it should
+    std::int32_t lastEventMs;  // song time of the port's last sounding event: its stream reaches it
+    std::int32_t streamEndMs;  // song time where its stream ended; -1 while it goes on
+    char16_t why[kWhyUnits];   // the failure's line as the sink heard it, cut to fit
+};
+static_assert(sizeof(PortReport) == 528);
+static_assert(offsetof(PortReport, lastEventMs) == 8 && offsetof(PortReport, why) == 16);
+
+// What one decoder plays and what became of it so far; the direct path's
+// renderer is port 0.
+struct DecoderReport {
+    std::uint32_t size;  // set by the host: the plug-in writes no further
+    std::uint32_t reserved;
+    SongDescription song;
+    PortReport ports[kReportPorts];
+};
+static_assert(sizeof(DecoderReport) == 4600);
+static_assert(offsetof(DecoderReport, song) == 8 && offsetof(DecoderReport, ports) == 376);
+
+// ---- interfaces ------------------------------------------------------------
+
+// Host side: hears the plug-in's lines, one plain line per event (no line
+// break, no prefix), on the thread that called the plug-in. port is 0-7 for
+// one port of a split song, -1 when the line is about the song as a whole.
+struct IVelmidiDiagnostics : IUnknown {
+    static constexpr const MoxGuid& kIid = kIidIVelmidiDiagnostics;
+    virtual void Report(DiagnosticKind kind, std::int32_t port, const char16_t* line) noexcept = 0;
+};
+
+struct IVelmidiModule : IUnknown {
+    static constexpr const MoxGuid& kIid = kIidIVelmidiModule;
+    // The sink for the plug-in's lines from now on (null: none). The module
+    // and each decoder made after this hold a reference on it.
+    virtual void SetDiagnostics(IVelmidiDiagnostics* sink) noexcept = 0;
+    // The song as Open would play it under the settings in force, found by
+    // the code Open runs, with no renderer started: fills out (its size set)
+    // and up to capacity cuts. E_INVALIDARG for bytes that are no Standard
+    // MIDI File, E_OUTOFMEMORY when the song cannot be held.
+    virtual MoxStatus DescribeSong(const void* bytes, std::uint32_t size, SongDescription* out,
+                                   CutRecord* cuts, std::int32_t capacity) noexcept = 0;
+};
+
+struct IVelmidiDecoderReport : IUnknown {
+    static constexpr const MoxGuid& kIid = kIidIVelmidiDecoderReport;
+    // Fills out (its size set) and up to capacity cuts.
+    virtual MoxStatus GetReport(DecoderReport* out, CutRecord* cuts, std::int32_t capacity) noexcept = 0;
+};
+
+}  // namespace velmidi::mox

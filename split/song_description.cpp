@@ -1,0 +1,100 @@
+// What a host learns of a song from the plug-in: the merged song, its census
+// and the path Open takes, taken by the same code Open runs, for the
+// module's description and for the report of the decoder Open hands out.
+#include <algorithm>
+#include <cstring>
+
+#include "split/split.h"
+
+namespace velmidi::split {
+namespace {
+
+mox::SongPath PathOf(const PortCensus& census, std::int32_t mode, bool direct)
+{
+    if (direct) return mox::SongPath::Direct;
+    if (census.usedPortCount == 0) return mox::SongPath::None;
+    if (census.usedPortCount == 1) return mox::SongPath::OnePortFile;
+    return mode == 1 ? mox::SongPath::AllPortsFile : mox::SongPath::Split;
+}
+
+mox::CutRecord ToRecord(const sequence::SongCut& cut)
+{
+    mox::CutRecord record{};
+    record.kind = static_cast<mox::CutKind>(cut.kind);
+    record.track = cut.track;
+    record.fileOffset = cut.fileOffset;
+    record.byte = cut.byte;
+    record.timeMs = cut.timeMs;
+    record.eventsLost = cut.eventsLost;
+    record.notesLost = cut.notesLost;
+    record.bytesUnread = cut.bytesUnread;
+    return record;
+}
+
+}  // namespace
+
+void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
+                        std::int32_t mode, const PortCensus& opened, mox::SongDescription& out)
+{
+    // Per port as a split song counts them, whichever mode plays it.
+    const PortCensus census = mode == 0 ? opened : TakePortCensus(seq.events, seq.eventCount, 0);
+    std::memset(&out, 0, sizeof out);
+    out.size = sizeof out;
+    out.format = seq.format;
+    out.trackCount = seq.trackCount;
+    out.division = seq.division;
+    out.eventCount = seq.eventCount;
+    out.endTimeMs = seq.endTimeMs;
+    out.fileEndMs = seq.fileEndMs;
+    out.loopTimeMs = seq.loopTimeMs;
+    out.firstNoteMs = census.firstNoteMs;
+    out.firstNotePort = census.firstNotePort;
+    out.resetBeforeFirstNote = census.resetBeforeFirstNote ? 1 : 0;
+    out.sysExMaker = static_cast<std::int32_t>(census.sysExMaker);
+    out.usedPortCount = census.usedPortCount;
+    out.multiportSetting = settings.multiportMode;
+    out.mode = mode;
+    out.skipSilence = settings.skipSilence;
+    out.path = PathOf(census, mode, TakesDirectPath(opened, mode));
+    out.cutCount = seq.cutCount;
+    std::memcpy(out.foldedPorts, census.foldedPorts, sizeof out.foldedPorts);
+    for (int p = 0; p < kPortCount; ++p) {
+        out.ports[p].used = census.slots[p].used;
+        out.ports[p].events = census.slots[p].count;
+        out.ports[p].firstNoteMs = census.slots[p].firstNoteMs;
+    }
+    out.titleLength = sequence::FindSongTitle(seq, out.title, mox::kTitleBytes);
+}
+
+std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity)
+{
+    const std::int32_t count = std::min(std::max(seq.cutCount, 0), std::max(capacity, 0));
+    for (std::int32_t i = 0; i < count; ++i) cuts[i] = ToRecord(seq.cuts[i]);
+    return count;
+}
+
+mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void* bytes, std::uint32_t size,
+                            mox::SongDescription* out, mox::CutRecord* cuts, std::int32_t capacity,
+                            const renderer::Diagnostics& diagnostics)
+{
+    if (out == nullptr || out->size < sizeof out->size || (bytes == nullptr && size != 0))
+        return mox::E_INVALIDARG;
+    sequence::SmfSequence seq;
+    if (!seq.Load(static_cast<const std::uint8_t*>(bytes), size)) return mox::E_INVALIDARG;
+    if (!seq.MergeTracks()) return mox::E_OUTOFMEMORY;
+    const std::int32_t mode = renderer::ResolveMultiportMode(settings);
+    const PortCensus opened = TakePortCensus(seq.events, seq.eventCount, mode);
+    mox::SongDescription described;
+    DescribeMergedSong(seq, settings, mode, opened, described);
+    // The line Open gives on ports folded onto port 0, for the host to show beside the census.
+    char16_t line[renderer::kReportUnits];
+    if (DescribeFoldedPorts(opened, line)) diagnostics.Report(mox::DiagnosticKind::PortsFolded, -1, line);
+    // A host built against a shorter record gets what it knows of, never more.
+    const std::uint32_t room = out->size;
+    std::memcpy(out, &described, std::min<std::size_t>(room, sizeof described));
+    out->size = room;
+    if (cuts != nullptr) CopyCuts(seq, cuts, capacity);
+    return mox::S_OK;
+}
+
+}  // namespace velmidi::split
