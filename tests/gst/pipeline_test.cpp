@@ -180,6 +180,29 @@ TEST_F(GstPipeline, APortThatDiesMidSongIsAWarningAndTheSongPlaysOn)
     Finish(pipeline);
 }
 
+// A port whose renderer says its stream is over at 3 s of a 20 s song is a
+// port missing, told as a warning naming it and the time, as a dead one is.
+TEST_F(GstPipeline, APortThatEndsBeforeItsLastEventIsAWarning)
+{
+    LinkProgram(VELMIDI_FAULTY_RENDERER, Path("port_short-1.exe"));
+    WriteSettings("MultiportMode=0\nTimidiCPPath=" + Path("port_short-1.exe").string() + "\n");
+    SmfBuilder smf(1, 480);
+    for (std::uint8_t port = 0; port < 2; ++port)
+        smf.Track({Delta(0), Port(port), Delta(0), NoteOn(port, 60, 100), Delta(20 * 960), NoteOff(port, 60),
+                   Delta(0), EndOfTrack()});
+    const auto song = WriteSong("song.mid", smf.Build());
+    GstElement* pipeline = Decoding(song, "fakesink sync=false");
+    ASSERT_NE(pipeline, nullptr);
+    const Ending ending = RunToEnd(pipeline);
+    EXPECT_TRUE(ending.eos) << ending.message;
+    ASSERT_EQ(ending.warnings.size(), 1u);
+    EXPECT_NE(ending.warnings[0].find("port 1: the renderer ended its stream at song time 0:03.0, before its "
+                                      "last event at 0:20.0"),
+              std::string::npos)
+        << ending.warnings[0];
+    Finish(pipeline);
+}
+
 // A song that starts with silence plays to its end on every path: with
 // SkipSilence the stream is the song less its lead-in, and that is no early end.
 TEST_F(GstPipeline, SkippedSilenceShortensTheStreamByTheLeadInOnEveryPath)

@@ -56,6 +56,44 @@ TEST(HostMissingPorts, RendererDyingMidSongFailsTheRunNamingItsPort)
     EXPECT_TRUE(ReadWav(box.Path("out.wav")).ok);
 }
 
+// A stream that ends before its last event, with no word from its renderer,
+// is a port that failed: one port of a split song of 20 s whose renderer
+// says its end at 3 s, and the one stream of a direct song ending 0.5 s
+// before the song's last event.
+TEST(HostMissingPorts, AStreamEndingBeforeItsLastEventFailsNamingThePortAndTime)
+{
+    SmfBuilder split(1, 480);
+    for (std::uint8_t port = 0; port < 2; ++port)
+        split.Track({Delta(0), Port(port), Delta(0), NoteOn(port, 60, 100), Delta(20 * 960), NoteOff(port, 60),
+                     Delta(0), EndOfTrack()});
+    const Bytes direct = SmfBuilder(0, 480)
+                             .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(0), NoteOn(0, 60, 100),
+                                     Delta(20 * 960), NoteOff(0, 60), Delta(0), EndOfTrack()})
+                             .Build();
+    struct Case {
+        const char* name;
+        Bytes song;
+        const char* fault;
+        const char* told;
+    };
+    const Case cases[] = {
+        {"split, port 1 at 3 s", split.Build(), "port_short-1",
+         "port 1: the renderer ended its stream at song time 0:03.0, before the port's last event at 0:20.0"},
+        {"direct, 0.5 s short", direct, "short-500",
+         "the renderer ended its stream at song time 0:19.5, before the song's last event at 0:20.0"},
+    };
+    HostSandbox box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.WriteSong("short.mid", c.song);
+        const std::string renderer = FaultyRenderer(box, c.fault);
+        const RunResult run = box.Run("render short.mid -o out.wav --set MultiportMode=0 " + renderer);
+        EXPECT_EQ(run.exitCode, 7) << run.out << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+        ExpectNothingWritten(box);
+    }
+}
+
 TEST(HostMissingPorts, EveryPortPlayedIsSaid)
 {
     HostSandbox box;

@@ -42,6 +42,10 @@
 //   port_crash-<p>   as pattern, but the renderer of a split song's port p
 //                    (its file's name ends in the slot, "0p.mid") dies as crash-2
 //   rate-<hz>        as pattern, but claims to deliver hz frames a second
+//   short-<ms>       silence in blocks of 8192 bytes from the song's first
+//                    note on, and Stop that many ms before its last event
+//   port_short-<p>   the same, to each port file's last event, but the
+//                    renderer of a split song's port p says Stop at song time 3 s
 //
 // The rendererOwn bytes of the shared block count block answers (0-3) and
 // restarts (4-7), which the plug-in never reads but the tests do. Like a real
@@ -51,13 +55,16 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <sstream>
 #include <string>
 
 #include "platform/platform.h"
 #include "renderer/renderer.h"
+#include "sequence/sequence.h"
 #include "tests/support/code_page_text.h"
 
 namespace {
@@ -98,6 +105,9 @@ struct Renderer {
     std::string song;               // the file named on the command line
     std::FILE* plain = nullptr;     // unsealed: the ordinary file it publishes
     std::uint32_t claimedRate = 0;  // answered instead of the asked rate; 0 = as asked
+    std::int32_t endMs = -1;        // timed: the song time it says Stop at; -1 = not timed
+    std::uint32_t firstNoteMs = 0;  // timed: where its stream starts
+    std::uint32_t endBytes = 0;     // timed: stream bytes up to endMs
 };
 
 template <typename T>
@@ -256,8 +266,31 @@ void AnswerFormat(Renderer& r)
     std::uint32_t flags = Is(r, "pattern") && r.fault.parameter == 24 ? 4u : 2u;
     if (Is(r, "bad_format")) flags = 1;
     Write(r.block->formatFlags, flags);
+    if (r.endMs >= 0) {
+        const std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int64_t>(r.endMs - r.firstNoteMs, 0));
+        r.endBytes = static_cast<std::uint32_t>(ms * Read(r.block->sampleRate) / 1000 * 4);
+    }
     r.playing = !Is(r, "not_playing");
     Write(r.block->command, r.playing ? kPlay : kStop);
+}
+
+// The song's first note and its last event, as a real renderer finds them.
+bool ReadSongTimes(Renderer& r, std::int32_t* lastEventMs)
+{
+    std::ifstream in(r.song, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    velmidi::sequence::SmfSequence seq;
+    if (!seq.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())) ||
+        !seq.MergeTracks(velmidi::sequence::MergeExtent::WholeFile))
+        return false;
+    for (std::int32_t i = 0; i < seq.eventCount; ++i) {
+        if (seq.events[i].kind == velmidi::sequence::EventKind::NoteOn) {
+            r.firstNoteMs = static_cast<std::uint32_t>(seq.events[i].timeMs);
+            break;
+        }
+    }
+    *lastEventMs = seq.endTimeMs;
+    return true;
 }
 
 void CountAnswers(Renderer& r)
@@ -273,6 +306,9 @@ void WriteBlock(Renderer& r)
     std::uint32_t length;
     if (Is(r, "silence")) {
         length = r.fault.parameter;
+    } else if (r.endMs >= 0) {
+        length = std::min(kEvenBlockBytes, r.endBytes - r.streamBytes);
+        std::memset(view + kDataOffset, 0, length);
     } else {
         length = Is(r, "answer_twice") ? kEvenBlockBytes : kPatternLengths[r.blocks % 5];
         if (length > kPatternBytes - r.streamBytes) length = kPatternBytes - r.streamBytes;
@@ -287,7 +323,7 @@ void WriteBlock(Renderer& r)
     Write(r.block->dataLength, length);
     r.streamBytes += length;
     ++r.blocks;
-    if (!Is(r, "silence") && r.streamBytes >= kPatternBytes) {
+    if (!Is(r, "silence") && r.streamBytes >= (r.endMs >= 0 ? r.endBytes : kPatternBytes)) {
         r.playing = false;
         Write(r.block->command, kStop);
     }
@@ -376,6 +412,15 @@ int Run(Renderer& r, const std::u16string& linkName)
     return 0;
 }
 
+// The split path names each port's file after its slot: "...0p.mid".
+bool PlaysPort(const Renderer& r)
+{
+    std::string tail = std::to_string(r.fault.parameter);
+    tail.insert(0, 1, '0');
+    tail += ".mid";
+    return r.song.size() >= tail.size() && r.song.compare(r.song.size() - tail.size(), tail.size(), tail) == 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -394,15 +439,13 @@ int main(int argc, char** argv)
         r.claimedRate = r.fault.parameter;
         r.fault.parameter = 0;
     }
-    if (r.fault.name == "port_crash") {
-        // The split path names each port's file after its slot: "...0p.mid".
-        const std::string song = argv[argc - 4];
-        std::string tail = std::to_string(r.fault.parameter);
-        tail.insert(0, 1, '0');
-        tail += ".mid";
-        const bool mine =
-            song.size() >= tail.size() && song.compare(song.size() - tail.size(), tail.size(), tail) == 0;
-        r.fault = mine ? Fault{"crash", 2} : Fault{"pattern", 0};
+    if (r.fault.name == "port_crash") r.fault = PlaysPort(r) ? Fault{"crash", 2} : Fault{"pattern", 0};
+    if (r.fault.name == "short" || r.fault.name == "port_short") {
+        std::int32_t lastEventMs = 0;
+        if (!ReadSongTimes(r, &lastEventMs)) return 4;
+        r.endMs = r.fault.name == "short" ? lastEventMs - static_cast<std::int32_t>(r.fault.parameter)
+                  : PlaysPort(r)          ? 3000
+                                          : lastEventMs;
     }
     r.parent =
         platform::OpenProcessForWait(static_cast<std::uint32_t>(std::strtoul(argv[argc - 2], nullptr, 10)));
