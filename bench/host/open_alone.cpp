@@ -9,7 +9,7 @@
 #include "host/host_objects.h"
 #include "host/plugin_loader.h"
 #include "host/settings_store.h"
-#include "host/song_census.h"
+#include "host/song_read.h"
 
 namespace fs = std::filesystem;
 namespace host = velmidi::host;
