@@ -203,6 +203,27 @@ TEST_F(GstPipeline, APortThatEndsBeforeItsLastEventIsAWarning)
     Finish(pipeline);
 }
 
+// What the merge drops is told as a warning, in the words of velmidi
+// inspect, while the song plays on: here a note after a minute of silence.
+TEST_F(GstPipeline, ACutIsAWarningAndTheSongPlaysOn)
+{
+    WriteSettings("MultiportMode=0\n");
+    const auto song = WriteSong(
+        "gap.mid", SmfBuilder(0, 480)
+                       .Track({Delta(0), NoteOn(0, 60, 100), Delta(480), NoteOff(0, 60), Delta(70 * 960),
+                               NoteOn(0, 62, 100), Delta(480), NoteOff(0, 62), Delta(0), EndOfTrack()})
+                       .Build());
+    GstElement* pipeline = Decoding(song, "fakesink sync=false");
+    ASSERT_NE(pipeline, nullptr);
+    const Ending ending = RunToEnd(pipeline);
+    EXPECT_TRUE(ending.eos) << ending.message;
+    ASSERT_EQ(ending.warnings.size(), 1u);
+    EXPECT_NE(ending.warnings[0].find("the song is cut after 60 s without a note sounding: track 0 at byte 34"),
+              std::string::npos)
+        << ending.warnings[0];
+    Finish(pipeline);
+}
+
 // A song that starts with silence plays to its end on every path: with
 // SkipSilence the stream is the song less its lead-in, and that is no early end.
 TEST_F(GstPipeline, SkippedSilenceShortensTheStreamByTheLeadInOnEveryPath)
