@@ -89,8 +89,12 @@ std::string JsonCuts(const std::vector<mox::CutRecord>& cuts)
 std::string JsonFoldedPorts(const CensusFacts& census)
 {
     std::string out;
-    for (int p = kPortCount; p < 256; ++p)
-        if (IsFoldedPort(census, p)) out += (out.empty() ? "" : ",") + std::to_string(p);
+    for (int p = kPortCount; p < 256; ++p) {
+        if (!IsFoldedPort(census, p)) continue;
+        // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
+        if (!out.empty()) out += ',';
+        out += std::to_string(p);
+    }
     return out;
 }
 
