@@ -94,6 +94,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     try {
         result = RenderSong(session, song, output, args.options);
     } catch (const HostError& e) {
+        // A reader that left on purpose (head, a player closed) needs no word under -q.
+        if (e.Code() == ExitCode::OutputClosed && quiet) return ToInt(e.Code());
         // The renderer's own reason, when it gave one, names what failed.
         const PlayedWith played = report.Read();
         if (e.Code() == ExitCode::RendererFailed && !played.failures.empty())

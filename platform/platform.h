@@ -71,7 +71,7 @@ Handle CreateMapping(const char16_t* name, std::uint32_t sizeBytes);
 // A mapping that process creator made (POSIX takes it from that process and
 // refuses one whose size is not fixed; Windows opens it by name alone).
 Handle OpenMapping(const char16_t* name, Handle creator);
-void* MapView(Handle mapping, std::size_t* sizeBytes);      // the whole mapping, read-write
+void* MapView(Handle mapping, std::size_t* sizeBytes);  // the whole mapping, read-write
 void UnmapView(void* view, std::size_t sizeBytes);
 // Forgets a name so that nothing is left behind once both sides hold the
 // object (POSIX keeps names as files; on Windows names go with their last handle).
@@ -133,6 +133,35 @@ int ChildProcessesOf(std::uint32_t threadId, std::uint32_t* pids, int capacity);
 bool KillChildOf(std::uint32_t threadId, std::uint32_t pid);
 // Whether process pid exists (another user's counts too).
 bool ProcessExists(std::uint32_t pid);
+
+// ---- stop requests and streams (host programs) ----------------------------------------
+enum class StopRequest : std::uint8_t { None = 0, Interrupt = 1, Terminate = 2 };
+// Catches the user's interrupt and termination requests (SIGINT and SIGTERM;
+// Ctrl-C, Ctrl-Break and console close on Windows) for the whole process, so
+// that every stream call below, blocked or not, returns Stopped from then
+// on. A write to a pipe whose reader has gone fails with ReaderGone instead
+// of ending the process (SIGPIPE ignored). False when it cannot be set up.
+bool CatchStopRequests();
+StopRequest StopRequested();  // the first request caught, None before
+
+enum class StreamResult : std::uint8_t { Done = 0, End = 1, Stopped = 2, ReaderGone = 3, Failed = 4 };
+// The process's standard input (0) or output (1) as a stream of its own,
+// left blocking as the other users of the descriptor expect; null on failure.
+Handle OpenStandardStream(int fd);
+// Opens a FIFO, device or file to read or to write whole, waiting for the
+// other end of a FIFO for as long as it takes unless a stop is requested.
+// result (when given) says why it is null: Stopped or Failed (LastErrorCode).
+Handle OpenStream(const char16_t* path, bool forWriting, StreamResult* result);
+// Reads what is there, up to bytes, waiting until something is: Done with
+// *got > 0, End at the end of input, Stopped, or Failed.
+StreamResult ReadStream(Handle stream, void* buffer, std::size_t bytes, std::size_t* got);
+// Writes all of data, waiting while the reader is slow: Done, Stopped,
+// ReaderGone (a pipe nobody reads any more), or Failed.
+StreamResult WriteStream(Handle stream, const void* data, std::size_t bytes);
+// The stream's position from its start, -1 when it cannot seek (a pipe).
+std::int64_t StreamPosition(Handle stream);
+// Writes data at the very start of a seekable stream; the position stays.
+bool RewriteStreamStart(Handle stream, const void* data, std::size_t bytes);
 
 // ---- shared libraries (hosts loading a plug-in) ----------------------------------
 struct Library;
