@@ -117,6 +117,11 @@ void RemoveAbandonedFiles(const char16_t* folder, FileNameFilter isOurs);
 std::uint32_t LastErrorCode();
 // The system's wording for code, always terminated, cut to units.
 void ErrorText(std::uint32_t code, char16_t* buffer, std::uint32_t units);
+// The limit of the process or user that code says was reached, if any:
+// descriptors (EMFILE, ENFILE), or processes and threads (EAGAIN from a
+// spawn or a thread start).
+enum class ResourceLimit : std::uint8_t { None = 0, OpenFiles = 1, Processes = 2 };
+ResourceLimit LimitReachedBy(std::uint32_t code);
 // One line where a developer looks when no host listens: stderr on POSIX,
 // the debugger's output (OutputDebugStringW) on Windows.
 void WriteDebugLine(const char16_t* line);
