@@ -76,6 +76,10 @@ void SweepDeferredReaps();
 bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd);
 int PidfdOpen(pid_t pid);
 bool PidfdKill(int pidfd);
+// Kills the process group that child pid leads (every child starts one), so
+// that what it started itself goes too. Only for a child the caller has pinned
+// (an open pidfd, not yet reaped), whose id cannot have been taken over.
+void KillGroupOf(pid_t pid);
 
 // The calling thread's message queue, made on first use: the eventfd that
 // PostQuit sets and nothing drains (a quit stays posted, as on Windows);

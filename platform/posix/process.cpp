@@ -68,6 +68,7 @@ bool SpawnHidden(const char16_t* program, const char16_t*, const char16_t* const
 bool TerminateProcess(Handle process, std::uint32_t)
 {
     if (process == nullptr || process->kind != ObjectKind::Process) return false;
+    if (process->child && !process->reaped) posix::KillGroupOf(process->pid);
     return posix::PidfdKill(process->fd);
 }
 

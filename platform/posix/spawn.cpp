@@ -82,6 +82,11 @@ bool PidfdKill(int pidfd)
     return errno == ESRCH;  // it has ended already
 }
 
+void KillGroupOf(pid_t pid)
+{
+    if (pid > 1) kill(-pid, SIGKILL);
+}
+
 bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd)
 {
     pid_t child = 0;

@@ -38,31 +38,6 @@ void ExpectNothingLeft(const HostSandbox& box)
         << "a renderer is still running";
 }
 
-struct SignalOutcome {
-    int status = -1;
-    int ms = -1;  // from the signal to the end of velmidi
-};
-
-// Runs "$V <velmidi>" in bash in the background (velmidi is $V, the renderer's
-// tone engine), sends it sig after 2 s, and measures how long it takes to end
-// (to within the 0.1 s of its polling).
-SignalOutcome SignalledRun(const HostSandbox& box, const std::string& setup, const std::string& velmidi,
-                           const char* sig)
-{
-    // A run that outlives the signal by 10 s is killed, and tells status -1.
-    const std::string script =
-        setup + "; \"$V\" " + velmidi + " 2>/dev/null & pid=$!; sleep 2; t0=$(date +%s%N); kill -" + sig +
-        " $pid; for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done;"
-        " if kill -0 $pid 2>/dev/null; then kill -9 $pid; wait $pid; echo -1 -1; else wait $pid; rc=$?;"
-        " t1=$(date +%s%N); echo $rc $(( (t1 - t0) / 1000000 )); fi";
-    const RunResult run = box.RunProgram(
-        "/bin/bash", "-c " + Quote("V=" + Quote(VELMIDI_HOST_PROGRAM) + "; helper=; " + script +
-                                   "; [ -n \"$helper\" ] && kill $helper 2>/dev/null"));
-    SignalOutcome outcome;
-    std::istringstream(run.out) >> outcome.status >> outcome.ms;
-    return outcome;
-}
-
 TEST(HostBlockedIo, SignalsEndEveryWaitOnInputOrOutputAtOnce)
 {
     struct Case {
