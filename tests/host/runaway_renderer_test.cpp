@@ -182,6 +182,28 @@ TEST(HostRunawayRenderer, AChildFloodingTheAnswerEventHoldsNothing)
     ExpectChildGone(box, "song.mid");
 }
 
+TEST(HostRunawayRenderer, AnOrphanOfTheRendererDoesNotHoldTheUsersStderr)
+{
+    HostSandbox box;
+    box.WriteSong("song.mid", OneNoteSong());
+    // The renderer leaves a child holding its stderr for 8 s; the pipeline
+    // ends with velmidi, long before that.
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = box.RunProgram(
+        "/bin/bash",
+        "-c " + Quote(Quote(VELMIDI_HOST_PROGRAM) + " render song.mid -o out.wav" +
+                      FaultyRenderer(box, "stderr_child") + " 2>&1 | cat; echo ${PIPESTATUS[0]}"));
+    const double took = SecondsSince(start);
+    EXPECT_NE(run.out.find("\n0\n"), std::string::npos) << run.out;
+    // What the renderer itself writes there is passed on.
+    EXPECT_NE(run.out.find("faulty renderer: a line on stderr\n"), std::string::npos) << run.out;
+    EXPECT_LT(took, 5.0) << run.out;
+    std::ifstream noted(box.Path("song.mid.child"));
+    long pid = 0;
+    ASSERT_TRUE(noted >> pid) << "the renderer started no child";
+    box.RunProgram("/bin/sh", "-c " + Quote("kill " + std::to_string(pid) + " 2>/dev/null"));
+}
+
 TEST(HostRunawayRenderer, CtrlCAtTheTerminalEndsTheRunWithItsOwnStatus)
 {
     if (std::system("command -v script >/dev/null 2>&1") != 0)

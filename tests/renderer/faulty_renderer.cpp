@@ -44,8 +44,9 @@
 //   rate-<hz>        as pattern, but claims to deliver hz frames a second
 //   flood_child      as hang, but first starts a child (in its own process
 //                    group) that writes the answer event without end
-//   stderr_child     as pattern, but first starts a child that holds its
-//                    stderr for 8 s, as an orphan once the renderer has left
+//   stderr_child     as pattern, but first writes a line on stderr and starts
+//                    a child that holds its stderr for 8 s, as an orphan once
+//                    the renderer has left
 //
 // A child a fault starts writes its process id to "<song>.child".
 // The rendererOwn bytes of the shared block count block answers (0-3) and
@@ -421,6 +422,7 @@ int main(int argc, char** argv)
     }
     if (r.fault.name == "stderr_child") {
         r.fault.name = "pattern";
+        std::fputs("faulty renderer: a line on stderr\n", stderr);
         StartChild(r, "exec sleep 8");
     }
     if (r.fault.name == "port_crash") {
