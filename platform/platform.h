@@ -76,6 +76,12 @@ void UnmapView(void* view, std::size_t sizeBytes);
 // Forgets a name so that nothing is left behind once both sides hold the
 // object (POSIX keeps names as files; on Windows names go with their last handle).
 void RemoveObjectName(const char16_t* name);
+// Removes the names that isAbandoned accepts (name alone) from where names
+// are kept, when our own user owns them: what a killed process left, and a
+// folder made at such a name if it is empty. Nothing on Windows, where
+// names go with their last handle.
+using FileNameFilter = bool (*)(const char16_t* name);
+void RemoveAbandonedObjectNames(FileNameFilter isAbandoned);
 
 // ---- waits and handles -------------------------------------------------------
 // Waits until any handle is ready: returns the lowest ready index, kWaitTimeout
@@ -108,7 +114,6 @@ NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::si
 // Deletes the files in folder whose names isOurs accepts (name alone, no
 // folder) and whose lock no living process holds; never any other file.
 // Touches nothing where files carry no such lock (Windows).
-using FileNameFilter = bool (*)(const char16_t* name);
 void RemoveAbandonedFiles(const char16_t* folder, FileNameFilter isOurs);
 
 // ---- errors and reports --------------------------------------------------------
