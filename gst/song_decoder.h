@@ -13,6 +13,7 @@
 #include "host/host_objects.h"
 #include "host/plugin_loader.h"
 #include "host/private_file.h"
+#include "host/renderer_check.h"
 #include "host/settings_store.h"
 #include "mox/mox.h"
 
@@ -44,6 +45,7 @@ public:
     const std::string& PathTaken() const { return pathTaken_; }  // "direct", "split into 3 ports", ...
     bool FromTemporaryFile() const { return !temporary_.Empty(); }
     const std::string& SongName() const { return songName_; }
+    std::string RendererPath() const { return store_.Lookup(host::kRendererKey).first.value_or(""); }
 
     // Frames written to buffer (ChunkFrames() at most); 0 at the end.
     std::uint32_t Render(void* buffer, std::uint32_t frames);
