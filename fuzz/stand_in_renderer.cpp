@@ -338,6 +338,19 @@ void ErrorText(std::uint32_t, char16_t* buffer, std::uint32_t units)
     if (units != 0) buffer[0] = 0;
 }
 
+// The stand-in's one error code stands for running out of descriptors, so that message is built too.
+ResourceLimit LimitReachedBy(std::uint32_t code)
+{
+    return code == 24 ? ResourceLimit::OpenFiles : ResourceLimit::None;
+}
+
+bool ProcessExists(std::uint32_t)
+{
+    return false;
+}
+
+void RemoveAbandonedObjectNames(FileNameFilter) {}
+
 void WriteDebugLine(const char16_t*) {}
 
 bool DescribeObjectFolderProblem(char16_t*, std::uint32_t)
