@@ -50,7 +50,8 @@ int WideToAnsi(const char16_t* text, char* out, int outBytes);
 // Starts program hidden, with no handles inherited. Windows passes commandLine
 // as it stands; POSIX executes program with argv (argv[0] first, argc entries),
 // never goes through a shell, and gives the child /dev/null for stdin and
-// stdout (stderr stays ours).
+// stdout, and for stderr a pipe passed on to ours until the process handle
+// is closed (ours itself when no pipe can be had).
 bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* argv, int argc,
                  ProcessInfo* out);
 bool TerminateProcess(Handle process, std::uint32_t exitCode);
