@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 
@@ -96,15 +95,6 @@ TEST(HostLeftovers, AKilledRunsPrivateFilesAreRemovedByTheNextRunButNotALiveOnes
     EXPECT_EQ(Names(tmp), kept);
 }
 
-// Where this user's named objects live (as the platform layer chooses it).
-std::filesystem::path ObjectFolder(const HostSandbox& box)
-{
-    if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime != nullptr && runtime[0] == '/')
-        return std::filesystem::path(runtime) / "velmidi";
-    const RunResult id = box.RunProgram("/bin/sh", "-c " + Quote("id -u"));
-    return std::filesystem::path("/tmp") / ("velmidi-" + id.out.substr(0, id.out.find('\n')));
-}
-
 // The names in folder whose link is process pid's.
 std::vector<std::string> NamesOf(const std::filesystem::path& folder, long pid)
 {
@@ -126,13 +116,17 @@ TEST(HostLeftovers, AKilledHostsNamedObjectsAreRemovedByTheNextOpenButNotALiveOn
     // Renderers that never answer: the host is killed while it waits, its answer events still named.
     box.WriteText(box.Path("TimidiS4.exe"), "#!/bin/sh\nwhile :; do sleep 0.2; done\n");
     std::filesystem::permissions(box.Path("TimidiS4.exe"), std::filesystem::perms::owner_all);
+    // Named objects of this test's own, so that no other test's Open sweeps the dead host's first.
+    std::filesystem::create_directory(box.Path("run"));
+    std::filesystem::permissions(box.Path("run"), std::filesystem::perms::owner_all);
+    const std::filesystem::path folder = box.Path("run") / "velmidi";
+    const std::string host = "XDG_RUNTIME_DIR=" + Quote(box.Path("run")) + " " + Quote(VELMIDI_HOST_PROGRAM);
     const std::string kill =
-        Quote(VELMIDI_HOST_PROGRAM) + " render two.mid -o out.wav --set MultiportMode=0 --set TimidiCPPath=" +
+        host + " render two.mid -o out.wav --set MultiportMode=0 --set TimidiCPPath=" +
         Quote(box.Path("TimidiS4.exe")) +
         " 2>/dev/null & pid=$!; sleep 1; kill -KILL $pid; wait $pid; echo $pid; pkill -f " +
         Quote("[.]exe .*" + box.Dir().string());
     const long pid = std::stol(box.RunProgram("/bin/bash", "-c " + Quote(kill)).out);
-    const std::filesystem::path folder = ObjectFolder(box);
     ASSERT_FALSE(NamesOf(folder, pid).empty()) << "the killed host left no named object in " << folder;
     // A folder a renderer made at one of the dead host's names, and a name of
     // a process that lives (this test), which must stay.
@@ -152,7 +146,7 @@ TEST(HostLeftovers, AKilledHostsNamedObjectsAreRemovedByTheNextOpenButNotALiveOn
     }
     std::sort(others.begin(), others.end());
 
-    const RunResult next = box.Run("render song.mid -o out.wav");
+    const RunResult next = box.RunProgram("/bin/sh", "-c " + Quote(host + " render song.mid -o out.wav"));
     EXPECT_EQ(next.exitCode, 0) << next.err;
     std::vector<std::string> left = NamesOf(folder, pid);
     std::sort(left.begin(), left.end());
