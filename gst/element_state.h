@@ -13,8 +13,12 @@
 #include <vector>
 
 #include "gst/song_decoder.h"
+#include "host/render_watch.h"
 
 namespace velmidi::gst {
+
+// As long as a renderer may keep the stream from moving before it is stopped, as velmidi's --stall-timeout.
+inline constexpr double kDefaultStallSeconds = 30.0;
 
 // The streaming task owns decoder and the pending events; the seek handler
 // hands it targets through seekNs under lock.
@@ -27,13 +31,15 @@ struct DecoderState {
     GstSegment segment;               // output, TIME
     std::optional<guint64> seekNs;    // a target the task has not reached yet
     bool newSegment = true;
-    guint32 seqnum = 0;                  // of the seek behind the next segment
-    std::atomic<guint64> positionNs{0};  // song time of the next frame
-    guint64 originNs = 0;                // the decoder's position of the stream's first frame
-    std::atomic<gint64> durationNs{-1};  // -1 until the song is open
-    GstCaps* pendingCaps = nullptr;      // owned; sent before the first segment
-    GstTagList* pendingTags = nullptr;   // owned; sent after it
-    std::string said;                    // the plug-in's lines so far, joined by "; "
+    guint32 seqnum = 0;                                      // of the seek behind the next segment
+    std::atomic<guint64> positionNs{0};                      // song time of the next frame
+    guint64 originNs = 0;                                    // the decoder's position of the stream's first frame
+    std::atomic<gint64> durationNs{-1};                      // -1 until the song is open
+    GstCaps* pendingCaps = nullptr;                          // owned; sent before the first segment
+    GstTagList* pendingTags = nullptr;                       // owned; sent after it
+    std::string said;                                        // the plug-in's lines so far, joined by "; "
+    std::atomic<double> stallSeconds{kDefaultStallSeconds};  // the stall-timeout property; 0 = for ever
+    std::unique_ptr<host::RenderWatch> watch;  // made on the streaming thread, whose renderers it stops
 
     DecoderState() { Reset(); }
     ~DecoderState() { Reset(); }

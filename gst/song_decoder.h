@@ -14,6 +14,7 @@
 #include "host/host_objects.h"
 #include "host/plugin_loader.h"
 #include "host/private_file.h"
+#include "host/renderer_check.h"
 #include "host/settings_store.h"
 #include "host/song_facts.h"
 #include "mox/mox.h"
@@ -56,6 +57,7 @@ public:
     // The ports whose streams ended before their last event without a word
     // from the plug-in, each a line naming the port and the time.
     std::vector<std::string> SilentEarlyEnds() const;
+    std::string RendererPath() const { return store_.Lookup(host::kRendererKey).first.value_or(""); }
 
     // Frames written to buffer (ChunkFrames() at most); 0 at the end.
     std::uint32_t Render(void* buffer, std::uint32_t frames);

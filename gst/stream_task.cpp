@@ -2,6 +2,8 @@
 // repositioning after seeks and pushing the decoder's PCM downstream.
 #include <gst/audio/audio.h>
 
+#include <cstdio>
+
 #include "gst/element_state.h"
 #include "gst/song_source.h"
 #include "gst/song_tags.h"
@@ -86,6 +88,38 @@ void PostError(VelmidiDec* self, const host::HostError& error, TurnReports& repo
     }
 }
 
+// The watch stopped the renderers: the error names them, with the plug-in's
+// own word on the one it waited for when it gave one.
+void PostStall(VelmidiDec* self, TurnReports& reports)
+{
+    DecoderState& s = *self->state;
+    std::string which;
+    for (const host::PluginReport& report : reports.lines.Lines())
+        if (report.kind == mox::DiagnosticKind::RendererLost) {
+            which = report.line;
+            break;
+        }
+    if (which.empty()) {
+        which = "the renderer " +
+                (s.decoder != nullptr ? s.decoder->RendererPath() : std::string("of the song")) + " (process";
+        for (const std::uint32_t pid : s.watch->Stopped()) which += " " + std::to_string(pid);
+        which += ")";
+    }
+    char timeout[32];
+    std::snprintf(timeout, sizeof timeout, "%g", s.stallSeconds.load());
+    const std::string text = "the song made no progress for " + std::string(timeout) + " s at song time " +
+                             host::FormatSongTime(s.watch->StalledAtSeconds()) +
+                             ", so its renderers were stopped (" + which +
+                             "). The stall-timeout property sets how long to wait (0: for ever).";
+    reports.told = true;
+    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
+}
+
+bool Stalled(const DecoderState& s)
+{
+    return s.watch != nullptr && s.watch->Stalled();
+}
+
 // After an error the task stops and downstream gets EOS, so that a pipeline
 // whose bus is not watched still ends.
 void StopStreaming(VelmidiDec* self)
@@ -112,13 +146,20 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
 {
     DecoderState& s = *self->state;
     const SongSource source = FindSongSource(self->sinkPad, s.bytes);
+    // Made here, on the thread that starts the renderers: the watch stops this thread's children.
+    s.watch = std::make_unique<host::RenderWatch>(s.stallSeconds);
     try {
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
                                                   source.displayName);
     } catch (const host::HostError& error) {
-        PostError(self, error, reports);
+        if (Stalled(s)) {
+            PostStall(self, reports);
+        } else {
+            PostError(self, error, reports);
+        }
         return false;
     }
+    s.watch->Rest();
     s.bytes.clear();
     s.durationNs = static_cast<gint64>(s.decoder->DurationNs());
     {
@@ -140,9 +181,12 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
 // ---- streaming ----------------------------------------------------------------
 
 // Reaches target: a backward one restarts the song, then frames are pulled
-// and dropped up to it. Returns the song position reached, in frames.
-guint64 Reposition(SongDecoder& decoder, guint64 targetFrame)
+// and dropped up to it, under the stall clock from fromSeconds on. Returns
+// the song position reached, in frames.
+guint64 Reposition(SongDecoder& decoder, host::RenderWatch& watch, double fromSeconds, guint64 targetFrame)
 {
+    const guint32 rate = decoder.Info().sampleRate;
+    watch.Progress(fromSeconds);
     guint64 position = decoder.Seek(targetFrame);
     std::vector<std::uint8_t> scratch(std::size_t{decoder.ChunkFrames()} * decoder.FrameBytes());
     while (position < targetFrame) {
@@ -151,7 +195,9 @@ guint64 Reposition(SongDecoder& decoder, guint64 targetFrame)
         const std::uint32_t got = decoder.Render(scratch.data(), want);
         if (got == 0) break;
         position += got;
+        watch.Progress(static_cast<double>(position) / rate);
     }
+    watch.Rest();
     return position;
 }
 
@@ -190,7 +236,10 @@ void PushSegmentIfDue(VelmidiDec* self)
         segment = s.segment;
         seqnum = s.seqnum;
     }
-    if (target) s.positionNs = FramesToNs(Reposition(*s.decoder, NsToFrames(*target, rate)), rate);
+    if (target) {
+        const double from = static_cast<double>(s.positionNs.load()) / 1e9;
+        s.positionNs = FramesToNs(Reposition(*s.decoder, *s.watch, from, NsToFrames(*target, rate)), rate);
+    }
     const guint64 position = s.positionNs;
     if (!target) {
         segment.start = position;
@@ -263,11 +312,16 @@ void PushNextBlock(VelmidiDec* self, TurnReports& reports)
     GstBuffer* buffer = gst_buffer_new_allocate(nullptr, std::size_t{frames} * decoder.FrameBytes(), nullptr);
     GstMapInfo map;
     gst_buffer_map(buffer, &map, GST_MAP_WRITE);
+    // The stall clock runs only while the decoder is asked: a paused player is no stall.
+    s.watch->Progress(static_cast<double>(startNs) / 1e9);
     const std::uint32_t got = decoder.Render(map.data, frames);
+    s.watch->Rest();
     gst_buffer_unmap(buffer, &map);
     if (got == 0) {
         gst_buffer_unref(buffer);
-        if (EndedEarly(s, startNs)) {
+        if (Stalled(s)) {
+            PostStall(self, reports);
+        } else if (EndedEarly(s, startNs)) {
             const std::string text = reports.With(
                 "the renderer stopped at " + host::FormatSongTime(StoppedAtNs(s, startNs) / 1e9) + " of " +
                     host::FormatSongTime(static_cast<double>(s.durationNs) / 1e9) + " in " +
@@ -309,6 +363,7 @@ void DecoderState::Reset()
     pendingTags = nullptr;
     said.clear();
     decoder.reset();
+    watch.reset();
     bytes.clear();
     gathered = false;
     failed = false;

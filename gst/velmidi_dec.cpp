@@ -159,6 +159,31 @@ gboolean SrcActivateMode(GstPad* pad, GstObject*, GstPadMode mode, gboolean acti
 
 // ---- the element ----------------------------------------------------------------
 
+// ---- properties ---------------------------------------------------------------
+
+enum Property : guint { kPropertyStallTimeout = 1 };
+
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+{
+    auto* self = reinterpret_cast<VelmidiDec*>(object);
+    if (id == kPropertyStallTimeout) {
+        // Taken by the next song opened.
+        self->state->stallSeconds = g_value_get_double(value);
+    } else {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+}
+
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+{
+    auto* self = reinterpret_cast<VelmidiDec*>(object);
+    if (id == kPropertyStallTimeout) {
+        g_value_set_double(value, self->state->stallSeconds);
+    } else {
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+    }
+}
+
 GstStateChangeReturn ChangeState(GstElement* element, GstStateChange transition)
 {
     auto* self = reinterpret_cast<VelmidiDec*>(element);
@@ -202,7 +227,19 @@ static void velmidi_dec_finalize(GObject* object)
 static void velmidi_dec_class_init(VelmidiDecClass* klass)
 {
     using namespace velmidi::gst;
-    G_OBJECT_CLASS(klass)->finalize = velmidi_dec_finalize;
+    GObjectClass* objects = G_OBJECT_CLASS(klass);
+    objects->finalize = velmidi_dec_finalize;
+    objects->set_property = SetProperty;
+    objects->get_property = GetProperty;
+    // Without a display the renderer watchdog's prompt cannot show, so a
+    // renderer that never answers would hold the streaming thread for ever.
+    g_object_class_install_property(
+        objects, kPropertyStallTimeout,
+        g_param_spec_double("stall-timeout", "Stall timeout",
+                            "Seconds the song may make no progress before its renderers are stopped and the "
+                            "stream ends in an error naming them (0: wait for ever)",
+                            0.0, G_MAXDOUBLE, kDefaultStallSeconds,
+                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     element->change_state = ChangeState;
     gst_element_class_add_static_pad_template(element, &sinkTemplate);

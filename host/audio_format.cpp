@@ -1,6 +1,8 @@
 // The output formats by name and extension.
 #include "host/audio_format.h"
 
+#include <system_error>
+
 #include <algorithm>
 #include <cctype>
 
@@ -134,8 +136,12 @@ AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem:
 void CheckOutputExtension(const FormatRequest& request, const std::filesystem::path& output)
 {
     // A name that promises a format velmidi does not write (.m4a, .aiff) is
-    // refused rather than filled with a WAV; --format overrides the name.
+    // refused rather than filled with a WAV; --format overrides the name. A
+    // FIFO or a device is written into as it is, whatever its name says.
     const std::string extension = output.extension().string();
+    std::error_code error;
+    const auto status = std::filesystem::status(output, error);
+    if (std::filesystem::is_fifo(status) || std::filesystem::is_character_file(status)) return;
     if (!ContainerOfName(output) && !extension.empty() && !request.container && !request.encoding) {
         std::string known;
         for (const auto& c : kContainers) known += (known.empty() ? "" : ", ") + std::string(c.extension);

@@ -11,7 +11,9 @@
 #include <system_error>
 
 #include "host/exit_codes.h"
+#include "host/interrupt.h"
 #include "host/temporary_name.h"
+#include "host/text_utf.h"
 #include "host/wav_header.h"
 
 namespace velmidi::host {
@@ -85,6 +87,13 @@ sf_count_t SinkRead(void*, sf_count_t, void*)
 sf_count_t SinkWrite(const void* data, sf_count_t bytes, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
+    if (sink->stream != nullptr) {
+        // libsndfile sees a short write; the writer's failure tells why.
+        sink->failure = platform::WriteStream(sink->stream, data, static_cast<std::size_t>(bytes));
+        if (sink->failure != platform::StreamResult::Done) return 0;
+        sink->position += bytes;
+        return bytes;
+    }
     const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(bytes), sink->file);
     sink->position += static_cast<sf_count_t>(written);
     return static_cast<sf_count_t>(written);
@@ -125,13 +134,22 @@ AudioWriter::AudioWriter(OutputTarget target) : target_(std::move(target))
 AudioWriter::~AudioWriter()
 {
     if (file_ != nullptr) sf_close(file_);
-    if (sink_.file != nullptr && sink_.file != stdout) std::fclose(sink_.file);
+    if (sink_.file != nullptr) std::fclose(sink_.file);
+    if (sink_.stream != nullptr) platform::CloseHandle(sink_.stream);
     std::error_code ignored;
     if (!committed_ && !temporary_.empty()) std::filesystem::remove(temporary_, ignored);
 }
 
 void AudioWriter::Fail(const std::string& what)
 {
+    const std::string shown = target_.kind == TargetKind::Stdout ? "stdout" : target_.given.string();
+    if (sink_.failure == platform::StreamResult::Stopped)
+        throw HostError(InterruptCode(),
+                        "interrupted while writing to " + shown + "; the renderers are stopped.");
+    if (sink_.failure == platform::StreamResult::ReaderGone)
+        throw HostError(
+            ExitCode::OutputClosed,
+            "the reader of " + shown + " went away; the render is stopped and nothing is left behind.");
     const bool writing = what != "cannot start writing";
     const std::string reason = file_ != nullptr ? sf_strerror(file_) : sf_strerror(nullptr);
     const std::string name = target_.kind == TargetKind::Stdout ? "stdout" : target_.given.string();
@@ -195,16 +213,28 @@ void AudioWriter::OpenStream()
 {
     if (target_.kind == TargetKind::Stdout) {
         std::fflush(stdout);
-        sink_.file = stdout;
+        sink_.stream = platform::OpenStandardStream(1);
+        if (sink_.stream == nullptr) throw HostError(ExitCode::OutputFailed, "cannot write to stdout.");
+    } else if (target_.kind == TargetKind::Stream) {
+        platform::StreamResult opened = platform::StreamResult::Done;
+        // A FIFO waits here for its reader, for as long as the user lets it.
+        sink_.stream = platform::OpenStream(ToUtf16(target_.file.string()).c_str(), true, &opened);
+        if (opened == platform::StreamResult::Stopped)
+            throw HostError(InterruptCode(), "interrupted while waiting for a reader of " +
+                                                 target_.given.string() + "; nothing was written.");
+        if (sink_.stream == nullptr)
+            throw HostError(ExitCode::OutputFailed,
+                            "cannot open " + target_.given.string() + " for writing; check its permissions.");
     } else {
         // Opened as it is: a FIFO or device stays what it is and gets the bytes.
-        const std::filesystem::path& path = target_.kind == TargetKind::File ? temporary_ : target_.file;
-        sink_.file = std::fopen(path.c_str(), "wb");
+        sink_.file = std::fopen(temporary_.c_str(), "wb");
         if (sink_.file == nullptr)
             throw HostError(ExitCode::OutputFailed,
                             "cannot open " + target_.given.string() + " for writing; check its permissions.");
     }
-    headerStart_ = std::ftell(sink_.file) == 0 ? 0 : -1;
+    const std::int64_t at = sink_.stream != nullptr ? platform::StreamPosition(sink_.stream)
+                                                    : std::int64_t{std::ftell(sink_.file)};
+    headerStart_ = at == 0 ? 0 : -1;
 }
 
 void AudioWriter::OpenBehindOwnHeader(std::uint32_t sampleRate, std::uint32_t channels)
@@ -270,12 +300,18 @@ void AudioWriter::Write(const double* samples, std::size_t frames)
 // The sizes go into the header once known, where the sink can be gone back into.
 void AudioWriter::FinishOwnHeader()
 {
-    if (std::fflush(sink_.file) != 0) Fail("writing failed for");
-    if (headerStart_ != 0 || std::fseek(sink_.file, 0, SEEK_SET) != 0) return;
+    if (sink_.file != nullptr && std::fflush(sink_.file) != 0) Fail("writing failed for");
+    if (headerStart_ != 0) return;
     const WavLayout layout{sampleRate_, static_cast<std::uint16_t>(channels_),
                            static_cast<std::uint16_t>(8 * SampleBytes(format_.encoding)),
                            format_.encoding == Encoding::Float || format_.encoding == Encoding::Double};
     const std::vector<std::uint8_t> header = WavHeader(layout, framesWritten_);
+    if (sink_.stream != nullptr) {
+        if (!platform::RewriteStreamStart(sink_.stream, header.data(), header.size()))
+            Fail("cannot complete");
+        return;
+    }
+    if (std::fseek(sink_.file, 0, SEEK_SET) != 0) return;
     if (std::fwrite(header.data(), 1, header.size(), sink_.file) != header.size() ||
         std::fflush(sink_.file) != 0)
         Fail("cannot complete");
@@ -284,14 +320,18 @@ void AudioWriter::FinishOwnHeader()
 void AudioWriter::Commit()
 {
     if (file_ != nullptr) {
-        if (sink_.file == nullptr) sf_write_sync(file_);
+        if (sink_.file == nullptr && sink_.stream == nullptr) sf_write_sync(file_);
         const int closed = sf_close(file_);
         file_ = nullptr;
         if (closed != 0) Fail("cannot complete");
     }
     if (ownHeader_) FinishOwnHeader();
+    if (sink_.stream != nullptr) {
+        platform::CloseHandle(sink_.stream);
+        sink_.stream = nullptr;
+    }
     if (sink_.file != nullptr) {
-        const bool ok = sink_.file == stdout ? std::fflush(stdout) == 0 : std::fclose(sink_.file) == 0;
+        const bool ok = std::fclose(sink_.file) == 0;
         sink_.file = nullptr;
         if (!ok) Fail("cannot complete");
     }

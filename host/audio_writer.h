@@ -12,6 +12,7 @@
 
 #include "host/audio_format.h"
 #include "host/output_target.h"
+#include "platform/platform.h"
 
 struct sf_private_tag;
 
@@ -38,9 +39,13 @@ public:
     const OutputTarget& Target() const { return target_; }
 
     // The byte sink libsndfile writes a stream's samples through.
+    // Stdout and streams go through stream, whose waits end at a stop request;
+    // a file behind a header of our own goes through file.
     struct Sink {
         std::FILE* file = nullptr;
-        std::int64_t position = 0;  // bytes written
+        platform::Handle stream = nullptr;                              // owned
+        std::int64_t position = 0;                                      // bytes written
+        platform::StreamResult failure = platform::StreamResult::Done;  // why the stream took no more
     };
 
 private:

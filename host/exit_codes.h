@@ -21,6 +21,7 @@ enum class ExitCode : int {
     SettingsFailed = 9,    // the settings file is damaged or cannot be written
     SomeSongsFailed = 10,  // a batch finished, but not every song was written
     NothingToPlay = 11,    // the song holds no event that would sound
+    OutputClosed = 12,     // the reader of the output stream (-o -, a FIFO) went away
     Interrupted = 130,     // stopped by Ctrl-C (SIGINT); nothing was left behind
     Terminated = 143,      // stopped by SIGTERM; nothing was left behind
 };

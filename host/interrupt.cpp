@@ -1,34 +1,25 @@
-// The interrupt flag behind Ctrl-C and SIGTERM.
+// The interrupt flag behind Ctrl-C and SIGTERM, kept by the platform layer so
+// that its stream waits end at once when the user asks for a stop.
 #include "host/interrupt.h"
 
-#include <csignal>
+#include "platform/platform.h"
 
 namespace velmidi::host {
-namespace {
-
-volatile std::sig_atomic_t requested = 0;  // the signal's number, 0 for none
-
-extern "C" void OnInterrupt(int signal)
-{
-    requested = signal;
-}
-
-}  // namespace
 
 void CatchInterrupts()
 {
-    std::signal(SIGINT, OnInterrupt);
-    std::signal(SIGTERM, OnInterrupt);
+    platform::CatchStopRequests();
 }
 
 bool InterruptRequested()
 {
-    return requested != 0;
+    return platform::StopRequested() != platform::StopRequest::None;
 }
 
 ExitCode InterruptCode()
 {
-    return requested == SIGTERM ? ExitCode::Terminated : ExitCode::Interrupted;
+    return platform::StopRequested() == platform::StopRequest::Terminate ? ExitCode::Terminated
+                                                                         : ExitCode::Interrupted;
 }
 
 }  // namespace velmidi::host

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <set>
+#include <system_error>
 #include <thread>
 
 #include "host/audio_format.h"
@@ -94,6 +95,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     try {
         result = RenderSong(session, song, output, args.options);
     } catch (const HostError& e) {
+        // A reader that left on purpose (head, a player closed) needs no word under -q.
+        if (e.Code() == ExitCode::OutputClosed && quiet) return ToInt(e.Code());
         // The renderer's own reason, when it gave one, names what failed.
         const PlayedWith played = report.Read();
         if (e.Code() == ExitCode::RendererFailed && !played.failures.empty())
@@ -390,6 +393,18 @@ int RunGuarded(const std::function<int()>& command)
         std::fflush(stdout);
         std::fprintf(stderr, "velmidi: %s\n", e.what());
         return ToInt(e.Code());
+    } catch (const std::system_error& e) {
+        std::fflush(stdout);
+        // A thread that cannot be made: the user's limit on processes, which threads count against.
+        if (e.code() == std::errc::resource_unavailable_try_again) {
+            std::fprintf(stderr,
+                         "velmidi: cannot start a thread (%s): this user has reached its limit on processes "
+                         "and threads (ulimit -u); nothing was written.\n",
+                         e.code().message().c_str());
+            return ToInt(ExitCode::RendererFailed);
+        }
+        std::fprintf(stderr, "velmidi: unexpected failure: %s\n", e.what());
+        return ToInt(ExitCode::Unexpected);
     } catch (const std::exception& e) {
         std::fflush(stdout);
         std::fprintf(stderr, "velmidi: unexpected failure: %s\n", e.what());

@@ -186,9 +186,12 @@ struct Pulled {
 };
 
 // Pulls the stream to its end, to span.toFrame, or to overrunFrame, where a
-// renderer that never ends is given up on.
+// renderer that never ends is given up on. With lostPortEnds, a port
+// reported lost ends the pull at once: the run fails for it anyway, and the
+// other ports need not play to the end first.
 Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, std::uint64_t overrunFrame,
-                 AudioWriter& writer, ProgressLine* progress, RenderWatch& watch)
+                 AudioWriter& writer, ProgressLine* progress, RenderWatch& watch,
+                 const PluginReports* lostPortEnds)
 {
     const std::uint32_t chunk =
         info.maxRenderFrames != 0 ? std::min(info.maxRenderFrames, kChunkFrames) : kChunkFrames;
@@ -203,6 +206,7 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
         if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
         const std::uint32_t got = std::min(decoder->Render(raw.data(), chunk), chunk);
         if (got == 0) break;
+        if (lostPortEnds != nullptr && !lostPortEnds->LostPorts().empty()) break;
         watch.Progress(static_cast<double>(position + got) / info.sampleRate);
         const std::uint64_t first = std::max(position, span.fromFrame);
         const std::uint64_t last = std::min(position + got, span.toFrame);
@@ -378,7 +382,8 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
             : SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds,
                               info.sampleRate);
     const Pulled pulled =
-        PullAudio(ref.decoder, info, span, overrunFrame, writer, progress ? &*progress : nullptr, watch);
+        PullAudio(ref.decoder, info, span, overrunFrame, writer, progress ? &*progress : nullptr, watch,
+                  options.allowMissingPorts ? nullptr : &reports);
     progress.reset();
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);

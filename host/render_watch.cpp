@@ -5,6 +5,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <limits>
 #include <mutex>
 #include <thread>
 
@@ -26,6 +27,8 @@ struct RenderWatch::Entry {
 namespace {
 
 constexpr auto kLook = std::chrono::milliseconds(50);  // an interrupt is acted on this soon
+// A last progress this far ahead never counts as a stall.
+constexpr std::int64_t kResting = std::numeric_limits<std::int64_t>::max() / 2;
 
 std::int64_t NowMs()
 {
@@ -120,6 +123,11 @@ void RenderWatch::Progress(double songSeconds)
 {
     entry_->positionSeconds = songSeconds;
     entry_->lastProgressMs = NowMs();
+}
+
+void RenderWatch::Rest()
+{
+    entry_->lastProgressMs = kResting;
 }
 
 bool RenderWatch::Stalled() const

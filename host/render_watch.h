@@ -23,6 +23,9 @@ public:
 
     // The stream has reached songSeconds: the stall clock starts again.
     void Progress(double songSeconds);
+    // Nobody asks for the stream now (a paused player): the stall clock stands
+    // still until the next Progress, which is due when the asking resumes.
+    void Rest();
     bool Stalled() const;
     double StalledAtSeconds() const;             // song time of the last progress before the stall
     std::vector<std::uint32_t> Stopped() const;  // ids of the renderers the watch stopped

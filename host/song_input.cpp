@@ -3,27 +3,52 @@
 
 #include "host/song_read.h"
 
-#include <iostream>
-#include <iterator>
 #include <system_error>
 
 #include "host/exit_codes.h"
-#include "host/song_facts.h"
+#include "host/interrupt.h"
+#include "host/stream_handle.h"
+#include "host/text_utf.h"
 
 namespace velmidi::host {
 namespace {
 
-std::vector<std::uint8_t> ReadStdin()
+[[noreturn]] void StoppedWhileReading()
 {
-    std::cin.unsetf(std::ios::skipws);
+    throw HostError(InterruptCode(), "interrupted while waiting for the song; nothing was written.");
+}
+
+std::string StreamName(const std::filesystem::path& song)
+{
+    return IsStdin(song) ? std::string("stdin") : song.string();
+}
+
+// Stdin, a FIFO or a device, read to its end; every wait ends at Ctrl-C or SIGTERM.
+std::vector<std::uint8_t> ReadStream(const std::filesystem::path& song)
+{
+    platform::StreamResult opened = platform::StreamResult::Done;
+    StreamHandle stream(IsStdin(song) ? platform::OpenStandardStream(0)
+                                      : platform::OpenStream(ToUtf16(song.string()).c_str(), false, &opened));
+    if (opened == platform::StreamResult::Stopped) StoppedWhileReading();
+    if (stream == nullptr)
+        throw HostError(ExitCode::SongUnreadable,
+                        "cannot read " + StreamName(song) + "; check that you may read it (permissions).");
     std::vector<std::uint8_t> bytes;
-    for (std::istreambuf_iterator<char> in(std::cin), end; in != end; ++in) {
-        bytes.push_back(static_cast<std::uint8_t>(*in));
+    std::vector<std::uint8_t> piece(std::size_t{1} << 16);
+    for (;;) {
+        std::size_t got = 0;
+        const platform::StreamResult result =
+            platform::ReadStream(stream.get(), piece.data(), piece.size(), &got);
+        if (result == platform::StreamResult::End) break;
+        if (result == platform::StreamResult::Stopped) StoppedWhileReading();
+        if (result != platform::StreamResult::Done)
+            throw HostError(ExitCode::SongUnreadable,
+                            "reading the song from " + StreamName(song) + " failed part-way.");
+        bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
         if (bytes.size() > kMaxSongBytes)
-            throw HostError(ExitCode::NotMidi, "stdin holds far more than any MIDI file; is it a song?");
+            throw HostError(ExitCode::NotMidi,
+                            StreamName(song) + " holds far more than any MIDI file; is it a song?");
     }
-    if (std::cin.bad())
-        throw HostError(ExitCode::SongUnreadable, "reading the song from stdin failed part-way.");
     return bytes;
 }
 
@@ -35,7 +60,7 @@ SongInput::SongInput(const std::filesystem::path& song) : song_(song)
     stream_ = IsStdin(song) ||
               (std::filesystem::exists(song, error) && !std::filesystem::is_regular_file(song, error) &&
                !std::filesystem::is_directory(song, error));
-    bytes_ = IsStdin(song) ? ReadStdin() : ReadSongFile(song);
+    bytes_ = stream_ ? ReadStream(song) : ReadSongFile(song);
 }
 
 std::string SongInput::RealFileName()

@@ -72,7 +72,7 @@ static_assert(offsetof(CutRecord, bytesUnread) == 28);
 inline constexpr std::uint32_t kNoNoteMs = 0xFFFFFFFFu;  // no sounding note
 inline constexpr int kReportPorts = 8;                   // ports 8 and up play as port 0
 inline constexpr std::uint32_t kTitleBytes = 128;
-inline constexpr std::uint32_t kWhyUnits = 256;
+inline constexpr std::uint32_t kWhyUnits = 1024;  // a whole diagnostic line
 
 struct PortCensusRecord {
     std::int32_t used;          // 1 when the song has events for the port
@@ -119,9 +119,9 @@ struct PortReport {
     DiagnosticKind failure;    // None while it plays as it should
     std::int32_t lastEventMs;  // song time of the port's last sounding event: its stream reaches it
     std::int32_t streamEndMs;  // song time where its stream ended; -1 while it goes on
-    char16_t why[kWhyUnits];   // the failure's line as the sink heard it, cut to fit
+    char16_t why[kWhyUnits];   // the failure's line as the sink heard it
 };
-static_assert(sizeof(PortReport) == 528);
+static_assert(sizeof(PortReport) == 2064);
 static_assert(offsetof(PortReport, lastEventMs) == 8 && offsetof(PortReport, why) == 16);
 
 // What one decoder plays and what became of it so far; the direct path's
@@ -132,7 +132,7 @@ struct DecoderReport {
     SongDescription song;
     PortReport ports[kReportPorts];
 };
-static_assert(sizeof(DecoderReport) == 4600);
+static_assert(sizeof(DecoderReport) == 16888);
 static_assert(offsetof(DecoderReport, song) == 8 && offsetof(DecoderReport, ports) == 376);
 
 // ---- interfaces ------------------------------------------------------------

@@ -50,7 +50,8 @@ int WideToAnsi(const char16_t* text, char* out, int outBytes);
 // Starts program hidden, with no handles inherited. Windows passes commandLine
 // as it stands; POSIX executes program with argv (argv[0] first, argc entries),
 // never goes through a shell, and gives the child /dev/null for stdin and
-// stdout (stderr stays ours).
+// stdout, and for stderr a pipe passed on to ours until the process handle
+// is closed (ours itself when no pipe can be had).
 bool SpawnHidden(const char16_t* program, const char16_t* commandLine, const char16_t* const* argv, int argc,
                  ProcessInfo* out);
 bool TerminateProcess(Handle process, std::uint32_t exitCode);
@@ -76,6 +77,12 @@ void UnmapView(void* view, std::size_t sizeBytes);
 // Forgets a name so that nothing is left behind once both sides hold the
 // object (POSIX keeps names as files; on Windows names go with their last handle).
 void RemoveObjectName(const char16_t* name);
+// Removes the names that isAbandoned accepts (name alone) from where names
+// are kept, when our own user owns them: what a killed process left, and a
+// folder made at such a name if it is empty. Nothing on Windows, where
+// names go with their last handle.
+using FileNameFilter = bool (*)(const char16_t* name);
+void RemoveAbandonedObjectNames(FileNameFilter isAbandoned);
 
 // ---- waits and handles -------------------------------------------------------
 // Waits until any handle is ready: returns the lowest ready index, kWaitTimeout
@@ -110,7 +117,6 @@ NewFileResult WriteNewLockedFile(const char16_t* path, const void* data, std::si
 // Deletes the files in folder whose names isOurs accepts (name alone, no
 // folder) and whose lock no living process holds; never any other file.
 // Touches nothing where files carry no such lock (Windows).
-using FileNameFilter = bool (*)(const char16_t* name);
 void RemoveAbandonedFiles(const char16_t* folder, FileNameFilter isOurs);
 
 // ---- errors and reports --------------------------------------------------------
@@ -119,6 +125,11 @@ void RemoveAbandonedFiles(const char16_t* folder, FileNameFilter isOurs);
 std::uint32_t LastErrorCode();
 // The system's wording for code, always terminated, cut to units.
 void ErrorText(std::uint32_t code, char16_t* buffer, std::uint32_t units);
+// The limit of the process or user that code says was reached, if any:
+// descriptors (EMFILE, ENFILE), or processes and threads (EAGAIN from a
+// spawn or a thread start).
+enum class ResourceLimit : std::uint8_t { None = 0, OpenFiles = 1, Processes = 2 };
+ResourceLimit LimitReachedBy(std::uint32_t code);
 // One line where a developer looks when no host listens: stderr on POSIX,
 // the debugger's output (OutputDebugStringW) on Windows.
 void WriteDebugLine(const char16_t* line);
@@ -135,6 +146,35 @@ int ChildProcessesOf(std::uint32_t threadId, std::uint32_t* pids, int capacity);
 bool KillChildOf(std::uint32_t threadId, std::uint32_t pid);
 // Whether process pid exists (another user's counts too).
 bool ProcessExists(std::uint32_t pid);
+
+// ---- stop requests and streams (host programs) ----------------------------------------
+enum class StopRequest : std::uint8_t { None = 0, Interrupt = 1, Terminate = 2 };
+// Catches the user's interrupt and termination requests (SIGINT and SIGTERM;
+// Ctrl-C, Ctrl-Break and console close on Windows) for the whole process, so
+// that every stream call below, blocked or not, returns Stopped from then
+// on. A write to a pipe whose reader has gone fails with ReaderGone instead
+// of ending the process (SIGPIPE ignored). False when it cannot be set up.
+bool CatchStopRequests();
+StopRequest StopRequested();  // the first request caught, None before
+
+enum class StreamResult : std::uint8_t { Done = 0, End = 1, Stopped = 2, ReaderGone = 3, Failed = 4 };
+// The process's standard input (0) or output (1) as a stream of its own,
+// left blocking as the other users of the descriptor expect; null on failure.
+Handle OpenStandardStream(int fd);
+// Opens a FIFO, device or file to read or to write whole, waiting for the
+// other end of a FIFO for as long as it takes unless a stop is requested.
+// result (when given) says why it is null: Stopped or Failed (LastErrorCode).
+Handle OpenStream(const char16_t* path, bool forWriting, StreamResult* result);
+// Reads what is there, up to bytes, waiting until something is: Done with
+// *got > 0, End at the end of input, Stopped, or Failed.
+StreamResult ReadStream(Handle stream, void* buffer, std::size_t bytes, std::size_t* got);
+// Writes all of data, waiting while the reader is slow: Done, Stopped,
+// ReaderGone (a pipe nobody reads any more), or Failed.
+StreamResult WriteStream(Handle stream, const void* data, std::size_t bytes);
+// The stream's position from its start, -1 when it cannot seek (a pipe).
+std::int64_t StreamPosition(Handle stream);
+// Writes data at the very start of a seekable stream; the position stays.
+bool RewriteStreamStart(Handle stream, const void* data, std::size_t bytes);
 
 // ---- shared libraries (hosts loading a plug-in) ----------------------------------
 struct Library;

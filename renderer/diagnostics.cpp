@@ -48,9 +48,11 @@ Diagnostics::~Diagnostics()
 
 void Diagnostics::Report(mox::DiagnosticKind kind, std::int32_t port, const char16_t* line) const
 {
+    // A port's first failure is its fate; how a song is played (ports folded
+    // onto port 0) is no failure.
     mox::PortReport* kept = PortOf(report_, port);
-    if (kept != nullptr && kind == mox::DiagnosticKind::RendererLost &&
-        kept->failure == mox::DiagnosticKind::None) {
+    const bool failure = kind != mox::DiagnosticKind::None && kind != mox::DiagnosticKind::PortsFolded;
+    if (kept != nullptr && failure && kept->failure == mox::DiagnosticKind::None) {
         kept->failure = kind;
         NewText(kept->why, mox::kWhyUnits).Append(line);
     }

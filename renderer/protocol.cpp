@@ -29,6 +29,51 @@ void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix,
     NewText(name, units).Append(prefix).Append(linkName);
 }
 
+namespace {
+
+constexpr char16_t kLinkNameHead[] = u"velmidi_";
+constexpr std::size_t kLinkNameHexDigits = 32;  // process, thread, counter high and low
+
+// The text behind prefix when name starts with it, else null.
+const char16_t* After(const char16_t* name, const char16_t* prefix)
+{
+    for (; *prefix != 0; ++name, ++prefix)
+        if (*name != *prefix) return nullptr;
+    return name;
+}
+
+int HexValue(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+}  // namespace
+
+bool IsAbandonedObjectName(const char16_t* name)
+{
+    const char16_t* link = nullptr;
+    for (const char16_t* prefix : {kAnswerEventPrefix, kRequestEventPrefix, kMappingPrefix})
+        if (link == nullptr) link = After(name, prefix);
+    const char16_t* digits = link != nullptr ? After(link, kLinkNameHead) : nullptr;
+    if (digits == nullptr) return false;
+    std::uint32_t processId = 0;
+    for (std::size_t i = 0; i < kLinkNameHexDigits; ++i) {
+        const int value = HexValue(digits[i]);
+        if (value < 0) return false;
+        if (i < 8) processId = processId << 4 | static_cast<std::uint32_t>(value);
+    }
+    // Exactly our names, and only those whose process is gone (a reused id keeps them, harmlessly).
+    return digits[kLinkNameHexDigits] == 0 && processId != platform::CurrentProcessId() &&
+           !platform::ProcessExists(processId);
+}
+
+void RemoveAbandonedObjects()
+{
+    platform::RemoveAbandonedObjectNames(IsAbandonedObjectName);
+}
+
 // Every argument is quoted, the third one always empty; the process id is
 // written as a signed decimal, as the renderer has always read it.
 void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, const char16_t* rendererPath,

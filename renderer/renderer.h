@@ -105,6 +105,11 @@ void FormatLinkName(char16_t* name, std::size_t units);
 // The three object names: prefix "TimidiCP_Open", "TimidiCP_Close" or
 // "TimidiCP_Memory" followed by the link name.
 void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix, const char16_t* linkName);
+// True for the name of one of those objects (no folder) whose link belongs
+// to a process that has ended: a host killed before it could forget its names.
+bool IsAbandonedObjectName(const char16_t* name);
+// Removes every such name: run before a song's renderers start.
+void RemoveAbandonedObjects();
 inline constexpr char16_t kAnswerEventPrefix[] = u"TimidiCP_Open";
 inline constexpr char16_t kRequestEventPrefix[] = u"TimidiCP_Close";
 inline constexpr char16_t kMappingPrefix[] = u"TimidiCP_Memory";

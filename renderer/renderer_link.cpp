@@ -48,17 +48,22 @@ bool StartRenderer(RendererLink& link, const char16_t* songFile)
 }
 
 // The renderer's two objects, once it has said they exist. A view too small
-// for the header is as good as none.
-bool OpenRendererObjects(RendererLink& link)
+// for the header is as good as none. failure receives the system's code of
+// the first open or map that failed (0 when none did, or it was the view's size).
+bool OpenRendererObjects(RendererLink& link, std::uint32_t& failure)
 {
+    failure = 0;
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kRequestEventPrefix, link.linkName);
     link.requestEvent = platform::OpenEvent(name);
+    if (link.requestEvent == nullptr) failure = platform::LastErrorCode();
     FormatObjectName(name, kPathUnits, kMappingPrefix, link.linkName);
     link.mappingHandle = platform::OpenMapping(name, link.processInfo.process);
+    if (link.mappingHandle == nullptr && failure == 0) failure = platform::LastErrorCode();
     if (link.mappingHandle != nullptr) {
         std::size_t size = 0;
         void* view = platform::MapView(link.mappingHandle, &size);
+        if (view == nullptr && failure == 0) failure = platform::LastErrorCode();
         if (view != nullptr && size < sizeof(SharedBlock)) {
             platform::UnmapView(view, size);
             view = nullptr;
@@ -117,6 +122,8 @@ void DescribeEventFailure(char16_t* why, std::uint32_t code)
     }
     platform::ErrorText(code, detail, kReportUnits);
     text.Append(u"its named objects cannot be made (").Append(detail).Append(u")");
+    if (platform::LimitReachedBy(code) == platform::ResourceLimit::OpenFiles)
+        text.Append(u": this process has reached its limit on open files");
 }
 
 void DescribeSpawnFailure(char16_t* why, std::uint32_t code)
@@ -137,7 +144,18 @@ bool BringToPlay(RendererLink& link, const RenderSettings& settings, const mox::
         NewText(why, kReportUnits).Append(u"ended before it answered");
         return false;
     }
-    if (!OpenRendererObjects(link)) {
+    std::uint32_t failure = 0;
+    if (!OpenRendererObjects(link, failure)) {
+        if (platform::LimitReachedBy(failure) == platform::ResourceLimit::OpenFiles) {
+            // Our own shortage, not the renderer's fault: say so, with the system's word.
+            char16_t detail[kReportUnits] = {};
+            platform::ErrorText(failure, detail, kReportUnits);
+            NewText(why, kReportUnits)
+                .Append(u"answered, but its request event and shared memory cannot be opened here (")
+                .Append(detail)
+                .Append(u"): this process has reached its limit on open files");
+            return false;
+        }
         NewText(why, kReportUnits).Append(u"answered, but offered no request event or shared memory");
         return false;
     }

@@ -44,6 +44,8 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
     const void* bytes = nullptr;
     std::uint32_t size = 0;
     if (file == nullptr || file->GetBuffer(&bytes, &size) == 0 || bytes == nullptr) return nullptr;
+    // What hosts that were killed left among the named objects goes before ours are made.
+    renderer::RemoveAbandonedObjects();
 
     // The sequence lives for this call only; its destructor frees the merged
     // events and their SysEx blocks, so nothing of the host buffer outlasts Open.

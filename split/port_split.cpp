@@ -110,9 +110,13 @@ void ReportUnwrittenPort(const OpenContext& context, const SplitPlan& plan, int 
     } else {
         text.Append(u" (out of memory, or no free name)");
     }
-    text.Append(u"; the port is left out. Is the folder missing, read-only or full? ")
-        .Append(platform::TempFolderVariables())
-        .Append(u" chooses another");
+    if (platform::LimitReachedBy(errorCode) == platform::ResourceLimit::OpenFiles) {
+        text.Append(u"; the port is left out: this process has reached its limit on open files");
+    } else {
+        text.Append(u"; the port is left out. Is the folder missing, read-only or full? ")
+            .Append(platform::TempFolderVariables())
+            .Append(u" chooses another");
+    }
     ReportOpen(context, mox::DiagnosticKind::RendererLost, slot, line);
 }
 

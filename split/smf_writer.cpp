@@ -112,8 +112,9 @@ bool BuildPortSmf(SeqEvent* const* events, std::int32_t count, bool writePortCha
 }
 
 platform::NewFileResult WritePortSmf(const char16_t* path, SeqEvent* const* events, bool writePortChanges,
-                                     std::int32_t count, platform::Handle* lock)
+                                     std::int32_t count, platform::Handle* lock, std::uint32_t* errorCode)
 {
+    if (errorCode != nullptr) *errorCode = 0;
     SmfByteBuffer buffer;
     // Nothing is created when the bytes cannot be built: path may well be
     // someone else's name.
@@ -124,7 +125,11 @@ platform::NewFileResult WritePortSmf(const char16_t* path, SeqEvent* const* even
                                  : platform::WriteNewFile(path, buffer.data, bytes);
         // Failed leaves at most a part of our own file: a renderer must not
         // play half a song, so it goes. Exists leaves the other file alone.
-        if (result == platform::NewFileResult::Failed) platform::DeleteFile(path);
+        if (result == platform::NewFileResult::Failed) {
+            // Read before the removal, whose own failure would hide it.
+            if (errorCode != nullptr) *errorCode = platform::LastErrorCode();
+            platform::DeleteFile(path);
+        }
     }
     SmfBufferFree(buffer);
     return result;

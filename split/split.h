@@ -190,9 +190,10 @@ bool BuildPortSmf(sequence::SeqEvent* const* events, std::int32_t count, bool wr
                   SmfByteBuffer& buffer);
 // The one writer of a per-port file: builds the bytes and creates path. An
 // existing file is left untouched (Exists); a file that could not be written
-// whole is removed again (Failed).
+// whole is removed again (Failed), and errorCode, when given, receives the
+// system's code of the failure itself, not of that removal.
 platform::NewFileResult WritePortSmf(const char16_t* path, sequence::SeqEvent* const* events,
                                      bool writePortChanges, std::int32_t count,
-                                     platform::Handle* lock = nullptr);
+                                     platform::Handle* lock = nullptr, std::uint32_t* errorCode = nullptr);
 
 }  // namespace velmidi::split

@@ -48,10 +48,8 @@ bool WriteTempPortFile(const char16_t* folder, int slot, sequence::SeqEvent* con
          ++attempt) {
         // Never a cut name: it could be anyone's, and it would not say ".mid".
         if (!FormatTempFileName(name, renderer::kPathUnits, folder, counter(), slot)) break;
-        result = WritePortSmf(name, events, writePortChanges, count, lock);
+        result = WritePortSmf(name, events, writePortChanges, count, lock, errorCode);
     }
-    if (result == platform::NewFileResult::Failed && errorCode != nullptr)
-        *errorCode = platform::LastErrorCode();
     if (result == platform::NewFileResult::Written) return true;
     name[0] = 0;
     return false;

@@ -12,9 +12,10 @@ namespace velmidi::platform::posix {
 // path) with argv and the parent's environment (no shell), default signal
 // handling, and no descriptor above 2 inherited. stdin is /dev/null and
 // stdout is stdoutFd, or /dev/null too when stdoutFd < 0; stderr is
-// /dev/null when quiet, else the parent's. glibc reaps a child whose exec
-// failed and reports the failure here.
-bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid);
+// /dev/null when quiet, else stderrFd, or the parent's when stderrFd < 0.
+// glibc reaps a child whose exec failed and reports the failure here.
+bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid,
+                  int stderrFd = -1);
 
 // A program found in an absolute PATH entry (the current folder is never
 // searched); false when it is not installed.

@@ -64,6 +64,9 @@ bool KillChildOf(std::uint32_t threadId, std::uint32_t pid)
     const int count = ReadChildren(threadId, pids, 64);
     bool ours = false;
     for (int i = 0; i < count && i < 64; ++i) ours = ours || pids[i] == pid;
+    // The group first: a renderer's own children (which may be flooding its
+    // events or holding its output) end with it.
+    if (ours) posix::KillGroupOf(static_cast<pid_t>(pid));
     const bool killed = ours && posix::PidfdKill(pidfd);
     posix::CloseFd(pidfd);
     return killed;

@@ -40,6 +40,7 @@ void CloseHandle(Handle handle)
                 handle->fd = -1;
             }
             posix::CloseFd(handle->fd);
+            posix::StopStderrRelay(handle->relay);
             break;
         case ObjectKind::Thread:
             posix::CloseThread(handle->thread);

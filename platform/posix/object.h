@@ -22,15 +22,17 @@ enum class ObjectKind : std::uint8_t {
 
 namespace posix {
 struct ThreadState;
-}
+struct StderrRelay;
+}  // namespace posix
 
 struct Object {
     ObjectKind kind;
-    int fd;                      // -1 for a thread
-    pid_t pid;                   // process: its id; 0 otherwise
-    bool child;                  // process: ours to reap
-    bool reaped;                 // process: its exit status has been collected
-    posix::ThreadState* thread;  // thread: shared with the thread until both let go
+    int fd;                               // -1 for a thread
+    pid_t pid;                            // process: its id; 0 otherwise
+    bool child;                           // process: ours to reap
+    bool reaped;                          // process: its exit status has been collected
+    posix::ThreadState* thread;           // thread: shared with the thread until both let go
+    posix::StderrRelay* relay = nullptr;  // process: what passes its stderr on to ours; owned
 };
 
 namespace posix {
@@ -73,9 +75,23 @@ void SweepDeferredReaps();
 // environment; no descriptor above 2 is inherited. stdin and stdout are
 // /dev/null; stderr too when quiet, else the parent's. On success fills pid
 // and a close-on-exec pidfd.
-bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd);
+// stderrFd, when not -1, becomes the child's stderr instead (quiet aside).
+bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd, int stderrFd = -1);
+
+// A pipe for a kept child's stderr, passed on to ours by a thread until
+// StopStderrRelay; *childEnd is the end to give the child (the caller closes
+// its copy once the child has it). Null, and *childEnd -1, when no pipe or
+// thread could be had: the child then shares our stderr.
+StderrRelay* StartStderrRelay(int* childEnd);
+// Passes on what the child wrote before now, then closes the pipe, so that
+// whatever still writes to it gets EPIPE.
+void StopStderrRelay(StderrRelay* relay);
 int PidfdOpen(pid_t pid);
 bool PidfdKill(int pidfd);
+// Kills the process group that child pid leads (every child starts one), so
+// that what it started itself goes too. Only for a child the caller has pinned
+// (an open pidfd, not yet reaped), whose id cannot have been taken over.
+void KillGroupOf(pid_t pid);
 
 // The calling thread's message queue, made on first use: the eventfd that
 // PostQuit sets and nothing drains (a quit stays posted, as on Windows);

@@ -48,9 +48,18 @@ bool SpawnHidden(const char16_t* program, const char16_t*, const char16_t* const
     char* path = posix::WideToUtf8Alloc(program);
     char** args = Utf8Argv(argv, argc);
     pid_t pid = 0;
+    // The child's stderr is a pipe of ours, so that nothing it leaves behind holds our stderr.
+    int stderrFd = -1;
+    posix::StderrRelay* relay = process != nullptr ? posix::StartStderrRelay(&stderrFd) : nullptr;
     bool started = process != nullptr && path != nullptr && args != nullptr &&
-                   posix::SpawnUtf8(path, args, false, &pid, &process->fd);
+                   posix::SpawnUtf8(path, args, false, &pid, &process->fd, stderrFd);
     const int error = started ? 0 : process == nullptr || path == nullptr || args == nullptr ? ENOMEM : errno;
+    posix::CloseFd(stderrFd);
+    if (started) {
+        process->relay = relay;
+    } else {
+        posix::StopStderrRelay(relay);
+    }
     std::free(path);
     if (args != nullptr) FreeArgv(args, argc);
     if (!started) {
@@ -68,6 +77,7 @@ bool SpawnHidden(const char16_t* program, const char16_t*, const char16_t* const
 bool TerminateProcess(Handle process, std::uint32_t)
 {
     if (process == nullptr || process->kind != ObjectKind::Process) return false;
+    if (process->child && !process->reaped) posix::KillGroupOf(process->pid);
     return posix::PidfdKill(process->fd);
 }
 

@@ -30,6 +30,13 @@ void ErrorText(std::uint32_t code, char16_t* buffer, std::uint32_t units)
     }
 }
 
+ResourceLimit LimitReachedBy(std::uint32_t code)
+{
+    if (code == EMFILE || code == ENFILE) return ResourceLimit::OpenFiles;
+    if (code == EAGAIN) return ResourceLimit::Processes;
+    return ResourceLimit::None;
+}
+
 void WriteDebugLine(const char16_t* line)
 {
     if (line == nullptr) return;

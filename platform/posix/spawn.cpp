@@ -33,7 +33,7 @@ bool DefaultSignals(posix_spawnattr_t* attr)
                attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETPGROUP) == 0;
 }
 
-bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd)
+bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd, int stderrFd)
 {
     // A kept child never reads the host's input nor writes into its output
     // (which may be a stream another program reads); its stderr is where its
@@ -42,7 +42,9 @@ bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd)
         posix_spawn_file_actions_addopen(actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
         (stdoutFd >= 0 ? posix_spawn_file_actions_adddup2(actions, stdoutFd, 1)
                        : posix_spawn_file_actions_addopen(actions, 1, "/dev/null", O_WRONLY, 0)) == 0 &&
-        (!quiet || posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0);
+        (quiet           ? posix_spawn_file_actions_addopen(actions, 2, "/dev/null", O_WRONLY, 0) == 0
+         : stderrFd >= 0 ? posix_spawn_file_actions_adddup2(actions, stderrFd, 2) == 0
+                         : true);
     if (!redirected) return false;
     // Last, so stdoutFd is duplicated before it goes; descriptors the host
     // opened without close-on-exec stay behind too.
@@ -51,7 +53,7 @@ bool FileActions(posix_spawn_file_actions_t* actions, bool quiet, int stdoutFd)
 
 }  // namespace
 
-bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid)
+bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdoutFd, pid_t* pid, int stderrFd)
 {
     posix_spawnattr_t attr;
     posix_spawn_file_actions_t actions;
@@ -61,7 +63,7 @@ bool SpawnProgram(const char* program, char* const* argv, bool quiet, int stdout
         return false;
     }
     int failure = EINVAL;
-    const bool prepared = DefaultSignals(&attr) && FileActions(&actions, quiet, stdoutFd);
+    const bool prepared = DefaultSignals(&attr) && FileActions(&actions, quiet, stdoutFd, stderrFd);
     if (prepared) failure = posix_spawn(pid, program, &actions, &attr, argv, environ);
     posix_spawn_file_actions_destroy(&actions);
     posix_spawnattr_destroy(&attr);
@@ -82,10 +84,15 @@ bool PidfdKill(int pidfd)
     return errno == ESRCH;  // it has ended already
 }
 
-bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd)
+void KillGroupOf(pid_t pid)
+{
+    if (pid > 1) kill(-pid, SIGKILL);
+}
+
+bool SpawnUtf8(const char* program, char* const* argv, bool quiet, pid_t* pid, int* pidfd, int stderrFd)
 {
     pid_t child = 0;
-    if (!SpawnProgram(program, argv, quiet, -1, &child)) return false;
+    if (!SpawnProgram(program, argv, quiet, -1, &child, stderrFd)) return false;
     // From here a failure is the pidfd's: EMFILE when descriptors run out.
     // Unless the host ignores SIGCHLD the child is unreaped, so its pid
     // cannot have been reused yet.

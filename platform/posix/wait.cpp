@@ -3,6 +3,7 @@
 // reports it; an ended child is reaped by it.
 
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <time.h>
 #include <unistd.h>
 
@@ -31,20 +32,28 @@ int WaitFd(const Object* handle)
 }
 
 // True when the event held a signal: another waiter may have taken it first.
+// Only the bytes pending at the start are taken: a writer that never stops
+// (a runaway child of a renderer) cannot hold the wait here, and what it
+// writes meanwhile is the next wait's signal.
 bool DrainFifo(int fd)
 {
-    char bytes[64];
+    int pending = 0;
+    if (ioctl(fd, FIONREAD, &pending) != 0 || pending <= 0) pending = 1;
+    char bytes[256];
     bool drained = false;
-    for (;;) {
-        ssize_t got = read(fd, bytes, sizeof bytes);
+    while (pending > 0) {
+        const ssize_t got =
+            read(fd, bytes, static_cast<std::size_t>(pending) < sizeof bytes ? pending : sizeof bytes);
         if (got > 0) {
             drained = true;
+            pending -= static_cast<int>(got);
         } else if (got < 0 && errno == EINTR) {
             continue;
         } else {
-            return drained;
+            break;
         }
     }
+    return drained;
 }
 
 std::int64_t NowMs()

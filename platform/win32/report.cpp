@@ -12,6 +12,13 @@ std::uint32_t LastErrorCode()
     return GetLastError();
 }
 
+ResourceLimit LimitReachedBy(std::uint32_t code)
+{
+    if (code == ERROR_TOO_MANY_OPEN_FILES) return ResourceLimit::OpenFiles;
+    if (code == ERROR_MAX_THRDS_REACHED || code == ERROR_NO_PROC_SLOTS) return ResourceLimit::Processes;
+    return ResourceLimit::None;
+}
+
 void ErrorText(std::uint32_t code, char16_t* buffer, std::uint32_t units)
 {
     if (buffer == nullptr || units == 0) return;

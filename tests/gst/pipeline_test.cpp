@@ -3,6 +3,8 @@
 // the pipeline with an error, and stopping mid-song leaves nothing behind.
 #include <gtest/gtest.h>
 
+#include <chrono>
+
 #include <gst/app/gstappsrc.h>
 
 #include "gst_harness.h"
@@ -246,6 +248,37 @@ TEST_F(GstPipeline, SkippedSilenceShortensTheStreamByTheLeadInOnEveryPath)
             EXPECT_GE(frames[1], kRate / 2);  // the note itself is all there
         }
     }
+}
+
+// Without a display no watchdog prompt can show: a renderer that never
+// answers is stopped at the element's stall timeout (30 s unless set), and
+// the stream ends in an error that names it.
+TEST_F(GstPipeline, ARendererThatNeverAnswersIsStoppedAtTheStallTimeout)
+{
+    GstElement* element = gst_element_factory_make("velmididec", nullptr);
+    ASSERT_NE(element, nullptr);
+    double seconds = 0;
+    g_object_get(element, "stall-timeout", &seconds, nullptr);
+    EXPECT_EQ(seconds, 30.0);
+    gst_object_unref(element);
+
+    LinkProgram(VELMIDI_FAULTY_RENDERER, Path("hang.exe"));  // answers the start-up and the format only
+    WriteSettings("TimidiCPPath=" + Path("hang.exe").string() + "\n");
+    const auto song = WriteSong("song.mid", OneNoteSong());
+    GstElement* pipeline = Launch("filesrc location=" + LaunchQuote(song) +
+                                  " ! velmididec stall-timeout=2 ! fakesink sync=false");
+    ASSERT_NE(pipeline, nullptr);
+    const auto start = std::chrono::steady_clock::now();
+    const Ending ending = RunToEnd(pipeline);
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_TRUE(ending.error);
+    EXPECT_NE(ending.message.find("made no progress for 2 s"), std::string::npos) << ending.message;
+    EXPECT_NE(ending.message.find("the renderer " + Path("hang.exe").string() + " (process"),
+              std::string::npos)
+        << ending.message;
+    EXPECT_GE(took, 2.0);
+    EXPECT_LT(took, 15.0);  // the stall time, and room for a loaded machine
+    Finish(pipeline);
 }
 
 TEST_F(GstPipeline, StoppingMidSongLeavesNoRendererOrFile)

@@ -40,8 +40,9 @@ RunResult HostSandbox::RunProgram(const std::filesystem::path& program, const st
     // A temporary folder of the sandbox's own: Open sweeps the folder for the
     // files of hosts that died, and other programs' runs must not meet ours.
     const std::string command = "cd " + Quote(Dir()) + " && XDG_CONFIG_HOME=" + Quote(Dir() / "config") +
-                                " TMPDIR=" + Quote(Dir() / "tmp") + " VELMIDI_ENGINE=tone " + Quote(program) + " " + args + " >" + Quote(out) +
-                                " 2>" + Quote(err) + " </dev/null; echo $? >" + Quote(rc);
+                                " TMPDIR=" + Quote(Dir() / "tmp") + " VELMIDI_ENGINE=tone " + Quote(program) +
+                                " " + args + " >" + Quote(out) + " 2>" + Quote(err) +
+                                " </dev/null; echo $? >" + Quote(rc);
     std::system(command.c_str());
     RunResult result;
     result.out = ReadText(out);
@@ -65,6 +66,22 @@ std::vector<std::string> HostSandbox::Leftovers(const std::filesystem::path& fol
         if (name.size() > 4 && name.rfind(".tmp") == name.size() - 4) found.push_back(name);
     }
     return found;
+}
+
+SignalOutcome SignalledRun(const HostSandbox& box, const std::string& setup, const std::string& velmidi,
+                           const char* sig)
+{
+    const std::string script =
+        setup + "; \"$V\" " + velmidi + " 2>/dev/null & pid=$!; sleep 2; t0=$(date +%s%N); kill -" + sig +
+        " $pid; for i in $(seq 100); do kill -0 $pid 2>/dev/null || break; sleep 0.1; done;"
+        " if kill -0 $pid 2>/dev/null; then kill -9 $pid; wait $pid; echo -1 -1; else wait $pid; rc=$?;"
+        " t1=$(date +%s%N); echo $rc $(( (t1 - t0) / 1000000 )); fi";
+    const RunResult run = box.RunProgram(
+        "/bin/bash", "-c " + Quote("V=" + Quote(VELMIDI_HOST_PROGRAM) + "; helper=; " + script +
+                                   "; [ -n \"$helper\" ] && kill $helper 2>/dev/null"));
+    SignalOutcome outcome;
+    std::istringstream(run.out) >> outcome.status >> outcome.ms;
+    return outcome;
 }
 
 std::int64_t Wav::FirstSoundingFrame() const

@@ -43,6 +43,18 @@ private:
     ScratchFolder folder_{"velmidi-host-test"};
 };
 
+// A run of velmidi ended by a signal.
+struct SignalOutcome {
+    int status = -1;  // -1 when it outlived the signal by 10 s and was killed
+    int ms = -1;      // from the signal to the end of velmidi, to within 0.1 s
+};
+// Runs bash's setup in the sandbox, then "velmidi <velmidi>" in the
+// background (the renderer's tone engine), sends it sig (INT, TERM) after
+// 2 s, and measures how long it takes to end. A process setup starts and
+// names in $helper is killed at the end.
+SignalOutcome SignalledRun(const HostSandbox& box, const std::string& setup, const std::string& velmidi,
+                           const char* sig);
+
 // A WAV file read back through libsndfile.
 struct Wav {
     bool ok = false;

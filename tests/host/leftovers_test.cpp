@@ -1,12 +1,16 @@
 // A run killed with SIGKILL cannot clean up: its hidden output file, its
 // copy of a streamed song and its renderer report stay. A later run knows a
-// dead writer's files and removes them, and touches nothing else.
+// dead writer's files and removes them, and touches nothing else; the next
+// Open does the same with a killed host's named objects.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 
 #include "host_runner.h"
+#include "platform/platform.h"
 
 namespace velmidi::testing {
 namespace {
@@ -89,6 +93,67 @@ TEST(HostLeftovers, AKilledRunsPrivateFilesAreRemovedByTheNextRunButNotALiveOnes
         box.RunScript("exec 9<tmp/velmidi-song-2.mid; flock -x 9; $V render song.mid -o out.wav");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(Names(tmp), kept);
+}
+
+// The names in folder whose link is process pid's.
+std::vector<std::string> NamesOf(const std::filesystem::path& folder, long pid)
+{
+    char hex[32];
+    std::snprintf(hex, sizeof hex, "velmidi_%08lx", pid);
+    std::vector<std::string> found;
+    std::error_code ignored;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, ignored))
+        if (entry.path().filename().string().find(hex) != std::string::npos)
+            found.push_back(entry.path().filename().string());
+    return found;
+}
+
+TEST(HostLeftovers, AKilledHostsNamedObjectsAreRemovedByTheNextOpenButNotALiveOnes)
+{
+    HostSandbox box;
+    box.WriteSong("two.mid", TwoPortSong());
+    box.WriteSong("song.mid", OneNoteSong());
+    // Renderers that never answer: the host is killed while it waits, its answer events still named.
+    box.WriteText(box.Path("TimidiS4.exe"), "#!/bin/sh\nwhile :; do sleep 0.2; done\n");
+    std::filesystem::permissions(box.Path("TimidiS4.exe"), std::filesystem::perms::owner_all);
+    // Named objects of this test's own, so that no other test's Open sweeps the dead host's first.
+    std::filesystem::create_directory(box.Path("run"));
+    std::filesystem::permissions(box.Path("run"), std::filesystem::perms::owner_all);
+    const std::filesystem::path folder = box.Path("run") / "velmidi";
+    const std::string host = "XDG_RUNTIME_DIR=" + Quote(box.Path("run")) + " " + Quote(VELMIDI_HOST_PROGRAM);
+    const std::string kill =
+        host + " render two.mid -o out.wav --set MultiportMode=0 --set TimidiCPPath=" +
+        Quote(box.Path("TimidiS4.exe")) +
+        " 2>/dev/null & pid=$!; sleep 1; kill -KILL $pid; wait $pid; echo $pid; pkill -f " +
+        Quote("[.]exe .*" + box.Dir().string());
+    const long pid = std::stol(box.RunProgram("/bin/bash", "-c " + Quote(kill)).out);
+    ASSERT_FALSE(NamesOf(folder, pid).empty()) << "the killed host left no named object in " << folder;
+    // A folder a renderer made at one of the dead host's names, and a name of
+    // a process that lives (this test), which must stay.
+    char name[96];
+    std::snprintf(name, sizeof name, "TimidiCP_Memoryvelmidi_%08lx%024x", pid, 7);
+    std::filesystem::create_directory(folder / name);
+    std::snprintf(name, sizeof name, "TimidiCP_Openvelmidi_%08x%024x",
+                  static_cast<unsigned>(platform::CurrentProcessId()), 7);
+    const std::filesystem::path live = folder / name;
+    std::ofstream(live).put('x');
+    // Names that are not quite ours, though they carry the dead host's id.
+    std::vector<std::string> others;
+    for (const char* pattern : {"TimidiCP_Openvelmidi_%08lx%024xx", "TimidiCP_Waitvelmidi_%08lx%024x"}) {
+        std::snprintf(name, sizeof name, pattern, pid, 7);
+        std::ofstream(folder / name).put('x');
+        others.push_back(name);
+    }
+    std::sort(others.begin(), others.end());
+
+    const RunResult next = box.RunProgram("/bin/sh", "-c " + Quote(host + " render song.mid -o out.wav"));
+    EXPECT_EQ(next.exitCode, 0) << next.err;
+    std::vector<std::string> left = NamesOf(folder, pid);
+    std::sort(left.begin(), left.end());
+    EXPECT_EQ(left, others);
+    EXPECT_TRUE(std::filesystem::exists(live));
+    std::filesystem::remove(live);
+    for (const std::string& other : others) std::filesystem::remove(folder / other);
 }
 
 }  // namespace

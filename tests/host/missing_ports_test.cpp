@@ -1,8 +1,11 @@
 // velmidi render on a split song whose ports do not all play: a port whose
 // renderer dies mid-song, cannot start, or whose file cannot be written is
 // named, the run exits 7 and writes nothing, and --allow-missing-ports turns
-// that into a warning.
+// that into a warning. Without it, a port's death ends the run at once.
 #include <gtest/gtest.h>
+
+#include <chrono>
+#include <regex>
 
 #include "host_runner.h"
 #include "support/program_link.h"
@@ -92,6 +95,45 @@ TEST(HostMissingPorts, AStreamEndingBeforeItsLastEventFailsNamingThePortAndTime)
         EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
         ExpectNothingWritten(box);
     }
+}
+
+// Two ports of notes every half second for seconds seconds.
+Bytes LongTwoPortSong(int seconds)
+{
+    SmfBuilder smf(1, 480);
+    for (std::uint8_t port = 0; port < 2; ++port) {
+        Bytes track = Concat({Delta(0), Port(port)});
+        for (int k = 0; k < seconds * 2; ++k)
+            track = Concat(
+                {track, Delta(0), NoteOn(port, 60 + k % 12, 100), Delta(480), NoteOff(port, 60 + k % 12)});
+        smf.Track(Concat({track, Delta(0), EndOfTrack()}));
+    }
+    return smf.Build();
+}
+
+TEST(HostMissingPorts, APortThatDiesStopsTheRunAtOnce)
+{
+    HostSandbox box;
+    box.WriteSong("long.mid", LongTwoPortSong(600));
+    // Port 0 plays with the real renderer, which takes far longer than 2 s for
+    // the whole song; port 1's renderer dies about a second into the song,
+    // within moments of the start.
+    const auto real = std::filesystem::path(VELMIDI_HOST_PROGRAM).parent_path() / "TimidiS4.exe";
+    const std::string crash = Quote(VELMIDI_FAULTY_RENDERER);
+    box.WriteText(box.Path("TimidiS4.exe"), "#!/bin/bash\ncase \"$2\" in *01.mid) exec -a crash-40.exe " +
+                                                crash + " \"$@\";; esac\nexec -a \"$0\" " + Quote(real) +
+                                                " \"$@\"\n");
+    std::filesystem::permissions(box.Path("TimidiS4.exe"), std::filesystem::perms::owner_all);
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = box.Run("render long.mid -o out.wav --set MultiportMode=0 --set TimidiCPPath=" +
+                                  Quote(box.Path("TimidiS4.exe")));
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_NE(run.err.find("1 of 2 ports failed"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("port 1: the renderer"), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find("ended at song time 0."), std::string::npos) << run.err;
+    EXPECT_LT(took, 3.0) << "the death, and 2 s after it";
+    ExpectNothingWritten(box);
 }
 
 TEST(HostMissingPorts, EveryPortPlayedIsSaid)
@@ -201,15 +243,17 @@ TEST(HostMissingPorts, PortWhoseRendererCannotStartIsNamed)
         if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
     const std::string args = "render three.mid -o out.wav --set MultiportMode=0";
     const RunResult run = FirstPartlyStartedRun(box, args);
+    // The run stops at the first port known lost, so which of ports 1 and 2 is named depends on the limit.
+    const std::regex named("port [12]: the renderer [^\n]* cannot be started");
     EXPECT_EQ(run.exitCode, 7) << run.err;
-    EXPECT_NE(run.err.find("port 2: the renderer"), std::string::npos) << run.err;
+    EXPECT_TRUE(std::regex_search(run.err, named)) << run.err;
     EXPECT_NE(run.err.find("Resource temporarily unavailable"), std::string::npos) << run.err;
     ExpectNothingWritten(box);
 
     const RunResult allowed = FirstPartlyStartedRun(box, args + " --allow-missing-ports");
     EXPECT_EQ(allowed.exitCode, 0) << allowed.err;
     EXPECT_NE(allowed.err.find("warning: three.mid:"), std::string::npos) << allowed.err;
-    EXPECT_NE(allowed.err.find("port 2: the renderer"), std::string::npos) << allowed.err;
+    EXPECT_TRUE(std::regex_search(allowed.err, named)) << allowed.err;
     EXPECT_TRUE(ReadWav(box.Path("out.wav")).ok);
 }
 

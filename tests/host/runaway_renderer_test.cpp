@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <fstream>
 #include <sstream>
 
 #include "host_runner.h"
@@ -136,6 +137,71 @@ TEST(HostRunawayRenderer, SignalsEndARunWaitingForEverAtOnce)
         EXPECT_LT(ms, 2000);
         ExpectNothingLeft(box);
     }
+}
+
+// The child a faulty renderer started is gone (the renderer notes its id in "<song>.child").
+void ExpectChildGone(const HostSandbox& box, const std::string& song)
+{
+    std::ifstream noted(box.Path(song + ".child"));
+    long pid = 0;
+    ASSERT_TRUE(noted >> pid) << "the renderer started no child";
+    // Killed and not yet reaped by its new parent counts as gone; a second is allowed for the kill.
+    const std::string id = std::to_string(pid);
+    const std::string running = "for i in $(seq 10); do s=$(ps -o stat= -p " + id +
+                                "); case \"$s\" in ''|Z*) exit 1;; esac; sleep 0.1; done";
+    const bool alive = box.RunProgram("/bin/sh", "-c " + Quote(running)).exitCode == 0;
+    EXPECT_FALSE(alive) << "the renderer's child " << pid << " is still running";
+    if (alive) box.RunProgram("/bin/sh", "-c " + Quote("kill -9 " + std::to_string(pid)));
+    std::filesystem::remove(box.Path(song + ".child"));
+}
+
+TEST(HostRunawayRenderer, AChildFloodingTheAnswerEventHoldsNothing)
+{
+    HostSandbox box;
+    box.WriteSong("song.mid", OneNoteSong());
+    const std::string renderer = FaultyRenderer(box, "flood_child");
+    for (const auto& [sig, status] : {std::pair{"INT", 130}, std::pair{"TERM", 143}}) {
+        SCOPED_TRACE(sig);
+        const SignalOutcome outcome = SignalledRun(box, "true", "render song.mid -o out.wav" + renderer, sig);
+        EXPECT_EQ(outcome.status, status);
+        EXPECT_GE(outcome.ms, 0);
+        EXPECT_LT(outcome.ms, 2000);
+        ExpectNothingLeft(box);
+        ExpectChildGone(box, "song.mid");
+    }
+    // At the stall timeout; a run still going after 20 s is killed (status 137).
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run =
+        box.RunProgram("/bin/sh", "-c " + Quote("exec timeout -s KILL 20 " + Quote(VELMIDI_HOST_PROGRAM) +
+                                                " render song.mid -o out.wav --stall-timeout 2" + renderer));
+    const double took = SecondsSince(start);
+    EXPECT_EQ(run.exitCode, 7) << run.err;
+    EXPECT_NE(run.err.find("made no progress for 2 s"), std::string::npos) << run.err;
+    EXPECT_LT(took, 15.0);
+    ExpectNothingLeft(box);
+    ExpectChildGone(box, "song.mid");
+}
+
+TEST(HostRunawayRenderer, AnOrphanOfTheRendererDoesNotHoldTheUsersStderr)
+{
+    HostSandbox box;
+    box.WriteSong("song.mid", OneNoteSong());
+    // The renderer leaves a child holding its stderr for 8 s; the pipeline
+    // ends with velmidi, long before that.
+    const auto start = std::chrono::steady_clock::now();
+    const RunResult run = box.RunProgram(
+        "/bin/bash",
+        "-c " + Quote(Quote(VELMIDI_HOST_PROGRAM) + " render song.mid -o out.wav" +
+                      FaultyRenderer(box, "stderr_child") + " 2>&1 | cat; echo ${PIPESTATUS[0]}"));
+    const double took = SecondsSince(start);
+    EXPECT_NE(run.out.find("\n0\n"), std::string::npos) << run.out;
+    // What the renderer itself writes there is passed on.
+    EXPECT_NE(run.out.find("faulty renderer: a line on stderr\n"), std::string::npos) << run.out;
+    EXPECT_LT(took, 5.0) << run.out;
+    std::ifstream noted(box.Path("song.mid.child"));
+    long pid = 0;
+    ASSERT_TRUE(noted >> pid) << "the renderer started no child";
+    box.RunProgram("/bin/sh", "-c " + Quote("kill " + std::to_string(pid) + " 2>/dev/null"));
 }
 
 TEST(HostRunawayRenderer, CtrlCAtTheTerminalEndsTheRunWithItsOwnStatus)

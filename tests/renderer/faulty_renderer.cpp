@@ -46,7 +46,13 @@
 //                    note on, and Stop that many ms before its last event
 //   port_short-<p>   the same, to each port file's last event, but the
 //                    renderer of a split song's port p says Stop at song time 3 s
+//   flood_child      as hang, but first starts a child (in its own process
+//                    group) that writes the answer event without end
+//   stderr_child     as pattern, but first writes a line on stderr and starts
+//                    a child that holds its stderr for 8 s, as an orphan once
+//                    the renderer has left
 //
+// A child a fault starts writes its process id to "<song>.child".
 // The rendererOwn bytes of the shared block count block answers (0-3) and
 // restarts (4-7), which the plug-in never reads but the tests do. Like a real
 // renderer it leaves when the process named on its command line ends.
@@ -194,6 +200,25 @@ std::filesystem::path OwnDescriptor(const std::string& part)
     return {};
 }
 
+// Starts command in the background through the shell, in this process's
+// group, noting its id in "<song>.child".
+void StartChild(const Renderer& r, const std::string& command)
+{
+    const std::string line = command + " & echo $! >'" + r.song + ".child'";
+    std::system(line.c_str());
+}
+
+// A child that writes zeros into the answer event for as long as it lives.
+bool StartFlooder(const Renderer& r)
+{
+    const std::filesystem::path own = OwnDescriptor("TimidiCP_Open");
+    if (own.empty()) return false;
+    const std::string path =
+        "/proc/" + std::to_string(platform::CurrentProcessId()) + "/fd/" + own.filename().string();
+    StartChild(r, "exec cat /dev/zero >" + path);
+    return true;
+}
+
 // Cuts the mapping under the plug-in's view: the platform's memfd, or the
 // file in the private folder where a mapping is an ordinary file.
 bool TruncateMapping(Renderer& r)
@@ -333,6 +358,7 @@ void WriteBlock(Renderer& r)
 bool Serve(Renderer& r)
 {
     if (Is(r, "hang")) return Pause(r, platform::kInfinite);
+    if (Is(r, "flood_child")) return StartFlooder(r) && Pause(r, platform::kInfinite);
     // Nothing of the view is touched once it may be gone.
     if (Is(r, "truncate") && r.blocks >= 5) return TruncateMapping(r);
     if (Is(r, "crash") && r.blocks >= r.fault.parameter) std::_Exit(3);
@@ -438,6 +464,11 @@ int main(int argc, char** argv)
         r.fault.name = "pattern";
         r.claimedRate = r.fault.parameter;
         r.fault.parameter = 0;
+    }
+    if (r.fault.name == "stderr_child") {
+        r.fault.name = "pattern";
+        std::fputs("faulty renderer: a line on stderr\n", stderr);
+        StartChild(r, "exec sleep 8");
     }
     if (r.fault.name == "port_crash") r.fault = PlaysPort(r) ? Fault{"crash", 2} : Fault{"pattern", 0};
     if (r.fault.name == "short" || r.fault.name == "port_short") {
