@@ -10,6 +10,7 @@
 #include "mox/mox.h"
 #include "mox/velmidi.h"
 #include "platform/platform.h"
+#include "renderer/protocol_extension.h"
 
 namespace velmidi::renderer {
 
@@ -90,14 +91,15 @@ struct SharedBlock {
     std::uint32_t dataOffset;  // block PCM bytes, from the view start
     std::uint32_t dataLength;  // 0 allowed
     std::uint32_t sampleRate;
-    std::uint32_t formatFlags;  // 2 = 16-bit, else 4 = 24-bit
-    std::uint8_t rendererOwn[8];
-    std::uint32_t nameOffset;  // 256-byte file-name slot; 0 = none
+    std::uint32_t formatFlags;    // 2 = 16-bit, else 4 = 24-bit
+    std::uint8_t rendererOwn[8];  // ours may hold an ExtensionTag
+    std::uint32_t nameOffset;     // 256-byte file-name slot; 0 = none
 };
 static_assert(sizeof(SharedBlock) == 32);
 static_assert(offsetof(SharedBlock, dataOffset) == 4 && offsetof(SharedBlock, dataLength) == 8);
 static_assert(offsetof(SharedBlock, sampleRate) == 12 && offsetof(SharedBlock, formatFlags) == 16);
 static_assert(offsetof(SharedBlock, rendererOwn) == 20 && offsetof(SharedBlock, nameOffset) == 28);
+static_assert(offsetof(SharedBlock, rendererOwn) == kExtensionTagOffset);
 
 RendererKind RendererKindOf(const char16_t* rendererPath);
 // "velmidi_" + process id, thread id, counter high and low, 8 hex digits each.
@@ -136,6 +138,10 @@ struct RendererLink {
     // Song time at position 0 of this link's stream: the song's first note
     // when a split song skips its silence, else 0.
     std::uint32_t songOffsetMs = 0;
+    // Set when the renderer offered our extension at its start-up: its record
+    // in the view, checked to fit. Answers are then numbered.
+    ExtensionRecord* extension = nullptr;
+    std::uint32_t requestSerial = 0;  // the number of the last request handed over
 
     // Starts the renderer on songFile and settles the format into info. 1 on
     // success; 0 with the link closed. startMs all ones = no sounding note.

@@ -54,7 +54,14 @@ void ReportEarlyEnd(RendererLink& link, std::uint32_t sampleRate, const char16_t
 bool FetchBlock(RendererLink& link, std::uint32_t sampleRate)
 {
     SendRequest(link);
-    if (link.WaitRenderer() != 1) {
+    const std::uint32_t answer = AwaitAnswer(link);
+    if (answer == kAnswerOutOfTurn) {
+        // Its blocks can no longer be told apart: nothing more is taken from it.
+        ReportEarlyEnd(link, sampleRate, u"answered out of turn at song time ");
+        WriteShared(link.sharedBlock->command, kStop);
+        return false;
+    }
+    if (answer != 1) {
         ReportEarlyEnd(link, sampleRate, u"ended at song time ");
         return false;
     }
@@ -91,7 +98,7 @@ void NoteEnd(const RendererLink& link, std::uint32_t sampleRate)
 void Exchange(RendererLink& link)
 {
     SendRequest(link);
-    link.WaitRenderer();
+    AwaitAnswer(link);
 }
 
 }  // namespace

@@ -217,5 +217,23 @@ TEST_F(FaultyRenderer, AnAnswerGivenTwiceCountsForItsRequestAlone)
     for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
 }
 
+TEST_F(FaultyRenderer, AnswersNumberedForTheRequestBeforeAreRefused)
+{
+    // Every block request first sees the previous answer again: taken for
+    // this one's, the stream would hold each block twice.
+    DecoderPtr decoder = Launch("stale_answers");
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_NE(decoder->link.extension, nullptr);
+    std::vector<std::uint8_t> stream;
+    for (;;) {
+        const std::vector<std::uint8_t> piece = RenderBytes(*decoder, 2048);
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        if (piece.size() < 8192) break;
+    }
+    ASSERT_EQ(stream.size(), 300000u);
+    for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
+    EXPECT_EQ(BlockAnswers(decoder->link), (300000u + 8191u) / 8192u);
+}
+
 }  // namespace
 }  // namespace velmidi::renderer
