@@ -162,6 +162,12 @@ void ProtocolServer::Answer()
 ProtocolServer::Step ProtocolServer::HandleRequest()
 {
     const bool stop = block_->command == kStop;
+    // A seek is answered in any state once the format is settled: the song
+    // stays loaded after it ended or was stopped.
+    if (block_->command == renderer::kSeekCommand && state_ != State::AwaitFormat) {
+        Seek();
+        return Step::Answer;
+    }
     switch (state_) {
         case State::AwaitFormat:
             if (stop)
@@ -288,6 +294,25 @@ void ProtocolServer::Restart()
         return;
     }
     player_.Start(engine_.get(), sampleRate_);
+    block_->command = kPlay;
+    state_ = State::Playing;
+}
+
+void ProtocolServer::Seek()
+{
+    queueCount_ = 0;  // what was rendered ahead lies before or after the target
+    block_->dataLength = 0;
+    extension_->reachedFrame = 0;
+    if (!player_.HasSong()) {
+        EndSong();
+        return;
+    }
+    EnsureEngine(player_.ChannelsNeeded());
+    if (!engine_) {
+        EndSong();
+        return;
+    }
+    extension_->reachedFrame = player_.Seek(engine_.get(), sampleRate_, extension_->seekFrame);
     block_->command = kPlay;
     state_ = State::Playing;
 }

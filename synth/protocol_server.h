@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's side of the renderer protocol: the plug-in's answer event,
 // our request event and shared memory, and the request/answer loop that
-// settles the format, hands out PCM blocks, stops, restarts and leaves.
+// settles the format, hands out PCM blocks, stops, restarts, seeks and leaves.
 
 #include <cstdint>
 #include <functional>
@@ -79,6 +79,7 @@ private:
     void RenderAhead();  // one more block into the queue
     std::int16_t* SlotPcm(std::uint32_t slot) const;
     void Restart();
+    void Seek();  // moves the song to the record's seekFrame and says where it got
     void EnsureEngine(std::uint32_t channels);
     void EndSong();
 
