@@ -169,8 +169,10 @@ struct RendererLink {
 
 // ---- decoders -----------------------------------------------------------------------------
 // What both decoders answer beside IMoxDecoder: velmidi's report, for the
-// one that Open handed out and gave a report to.
-class DecoderBase : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder>, public mox::IVelmidiDecoderReport {
+// one that Open handed out and gave a report to, and the exact seek.
+class DecoderBase : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder>,
+                    public mox::IVelmidiDecoderReport,
+                    public mox::IVelmidiExactSeek {
 public:
     ~DecoderBase() override;  // deletes the report, after the derived decoder has stopped its renderers
 
@@ -214,6 +216,18 @@ public:
     std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override;
     std::uint64_t Seek(std::uint64_t target, std::uint32_t extra) noexcept override;
     std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
+    mox::MoxStatus MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept override;
+
+    // True when the renderer offered our extension: it can move to any frame.
+    bool CanSeekExactly() const { return link.extension != nullptr; }
+    // The position a fresh stream starts from: the first note when the
+    // silence before it is skipped, else 0.
+    std::uint64_t StreamStart() const;
+    // Moves the stream to target in either direction through the renderer's
+    // seek, and returns the position reached: target, the stream's start for
+    // a target before it, or the song's end for one past it. Only when
+    // CanSeekExactly().
+    std::uint64_t SeekExactly(std::uint64_t target);
 
     mox::SoundInfo info;
     mox::IMoxFile* hostFile = nullptr;  // direct path: one reference held
@@ -236,6 +250,7 @@ public:
     std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override;
     std::uint64_t Seek(std::uint64_t target, std::uint32_t extra) noexcept override;
     std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
+    mox::MoxStatus MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept override;
 
     mox::SoundInfo info;
     mox::IMoxDecoder* subDecoders[8] = {};  // slot k = port k; one reference each
