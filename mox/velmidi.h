@@ -18,11 +18,16 @@ inline constexpr MoxGuid kIidIVelmidiModule{
 // Answered by a decoder that Open handed out: what it plays and what became of it.
 inline constexpr MoxGuid kIidIVelmidiDecoderReport{
     0xA973A410, 0x22C1, 0x43F3, {0x81, 0xC4, 0x6E, 0x77, 0x10, 0xF7, 0x58, 0xA9}};
+// Answered by every decoder: a seek to any frame, through renderers that can
+// move there without rendering the song up to it.
+inline constexpr MoxGuid kIidIVelmidiExactSeek{
+    0x3E8C5A71, 0x4B2D, 0x4F90, {0x9A, 0x61, 0x2C, 0xD7, 0x05, 0xB8, 0xE3, 0x4F}};
 // The host's sink, given to the module; it is never asked of the host object.
 inline constexpr MoxGuid kIidIVelmidiDiagnostics{
     0x6B3F0D52, 0x91C4, 0x4A7E, {0x8E, 0x2D, 0x5F, 0x13, 0xC0, 0x7A, 0x44, 0xB9}};
 
 inline constexpr MoxStatus E_OUTOFMEMORY = static_cast<MoxStatus>(0x8007000Eu);
+inline constexpr MoxStatus E_NOTIMPL = static_cast<MoxStatus>(0x80004001u);
 
 // What a diagnostic line is about, so a host can act without reading the text.
 enum class DiagnosticKind : std::int32_t {
@@ -162,6 +167,16 @@ struct IVelmidiDecoderReport : IUnknown {
     static constexpr const MoxGuid& kIid = kIidIVelmidiDecoderReport;
     // Fills out (its size set) and up to capacity cuts.
     virtual MoxStatus GetReport(DecoderReport* out, CutRecord* cuts, std::int32_t capacity) noexcept = 0;
+};
+
+struct IVelmidiExactSeek : IUnknown {
+    static constexpr const MoxGuid& kIid = kIidIVelmidiExactSeek;
+    // Moves the stream to target (the frame count Seek takes), forward or
+    // back, and stores the position reached: target itself, the stream's
+    // first frame for a target before it, the song's end for one past it.
+    // E_NOTIMPL, with nothing moved, when a renderer of the decoder cannot
+    // seek: the decoder's Seek is then the only way.
+    virtual MoxStatus MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept = 0;
 };
 
 }  // namespace velmidi::mox

@@ -20,6 +20,11 @@ mox::MoxStatus DecoderBase::QueryInterface(const mox::MoxGuid* iid, void** out) 
         AddRef();
         return mox::S_OK;
     }
+    if (out != nullptr && iid != nullptr && mox::SameGuid(*iid, mox::kIidIVelmidiExactSeek)) {
+        *out = static_cast<mox::IVelmidiExactSeek*>(this);
+        AddRef();
+        return mox::S_OK;
+    }
     return ZuMoxUnknownImpl::QueryInterface(iid, out);
 }
 

@@ -37,6 +37,13 @@ inline bool FitsInView(std::uint32_t offset, std::uint64_t count, std::size_t vi
 // Hands the renderer a request; an answer pending from before is dropped
 // first, so that the next answer counts only for this request.
 void SendRequest(RendererLink& link);
+// Waits for the answer to the request just sent, as WaitRenderer answers.
+// With numbered answers, one numbered for the request before is passed over,
+// and any other number gives kAnswerOutOfTurn.
+std::uint32_t AwaitAnswer(RendererLink& link);
+inline constexpr std::uint32_t kAnswerOutOfTurn = 0xA0u;  // neither a wait result nor an index
+// Takes the renderer's extension record when its tag offers one that fits the view.
+void ReadExtensionTag(RendererLink& link);
 
 // The renderer writes the view from another process: every field is read and
 // written exactly once where the code says so, never cached.

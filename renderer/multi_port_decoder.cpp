@@ -61,6 +61,21 @@ int SampleBits(mox::IMoxDecoder* sub)
     return info->bitsPerSample == 16 || info->bitsPerSample == 24 ? info->bitsPerSample : 0;
 }
 
+// Every port's decoder when each of them can seek exactly, else none: the
+// ports must stay in step, so one that can only restart decides for all.
+bool ExactPorts(mox::IMoxDecoder* const* subs, VelmidiSinglePortDecoder** ports)
+{
+    bool any = false;
+    for (int k = 0; k < 8; ++k) {
+        ports[k] = nullptr;
+        if (subs[k] == nullptr) continue;
+        ports[k] = dynamic_cast<VelmidiSinglePortDecoder*>(subs[k]);
+        if (ports[k] == nullptr || !ports[k]->CanSeekExactly()) return false;
+        any = true;
+    }
+    return any;
+}
+
 }  // namespace
 
 VelmidiMultiPortDecoder::VelmidiMultiPortDecoder()
@@ -141,6 +156,28 @@ std::uint64_t VelmidiMultiPortDecoder::Seek(std::uint64_t target, std::uint32_t 
     }
     streamFrames = position == ~std::uint64_t{0} ? 0 : position;
     return streamFrames + leadIn;
+}
+
+mox::MoxStatus VelmidiMultiPortDecoder::MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept
+{
+    if (reached == nullptr) return mox::E_INVALIDARG;
+    VelmidiSinglePortDecoder* ports[8];
+    if (!ExactPorts(subDecoders, ports)) return mox::E_NOTIMPL;
+    const std::uint64_t leadIn = std::uint64_t{startOffsetMs} * info.sampleRate / 1000;
+    // Each port is moved to the same frame of the stream, counted from its
+    // own start; the stream is where the furthest port got, since a port
+    // that ended sooner holds silence from there on.
+    const std::uint64_t frame = target > leadIn ? target - leadIn : 0;
+    std::uint64_t furthest = 0;
+    for (VelmidiSinglePortDecoder* port : ports) {
+        if (port == nullptr) continue;
+        const std::uint64_t start = port->StreamStart();
+        const std::uint64_t got = port->SeekExactly(start + frame);
+        furthest = std::max(furthest, got > start ? got - start : 0);
+    }
+    streamFrames = furthest;
+    *reached = streamFrames + leadIn;
+    return mox::S_OK;
 }
 
 std::int32_t VelmidiMultiPortDecoder::Reserved(void* arg1, void* arg2) noexcept

@@ -1,6 +1,9 @@
 // What passes between the plug-in and one renderer process: the link name,
 // the renderer kind, the object names, the command line, and how a request
 // is handed over.
+#include <atomic>
+#include <cstring>
+
 #include "renderer/link_internal.h"
 
 namespace velmidi::renderer {
@@ -92,7 +95,42 @@ void SendRequest(RendererLink& link)
     // An answer still pending belongs to an earlier request (a renderer that
     // answered twice): taken away now, it cannot pass for this one's answer.
     if (link.answerEvent != nullptr) platform::WaitAny(&link.answerEvent, 1, 0);
+    // The number goes out before the request, so the renderer reads it with the request's fields.
+    if (link.extension != nullptr)
+        std::atomic_ref<std::uint32_t>(link.extension->requestSerial)
+            .store(++link.requestSerial, std::memory_order_release);
     platform::SetEvent(link.requestEvent);
+}
+
+std::uint32_t AwaitAnswer(RendererLink& link)
+{
+    // A repeated answer can still arrive after the drain in SendRequest; its
+    // number tells it apart, where its fields would pass for this answer's.
+    for (std::uint32_t stale = 0;; ++stale) {
+        const std::uint32_t result = link.WaitRenderer();
+        if (result != 1 || link.extension == nullptr) return result;
+        const std::uint32_t serial =
+            std::atomic_ref<std::uint32_t>(link.extension->answerSerial).load(std::memory_order_acquire);
+        if (serial == link.requestSerial) return 1;
+        if (serial != link.requestSerial - 1 || stale == kMostStaleAnswers) return kAnswerOutOfTurn;
+    }
+}
+
+void ReadExtensionTag(RendererLink& link)
+{
+    link.extension = nullptr;
+    link.requestSerial = 0;
+    ExtensionTag tag;
+    std::memcpy(&tag, const_cast<const std::uint8_t*>(link.sharedBlock->rendererOwn), sizeof tag);
+    if (tag.magic != kExtensionMagic || tag.version != kExtensionVersion) return;
+    // The record must lie past the header, aligned for its 64-bit fields, and inside the view.
+    const std::uint32_t offset = tag.recordOffset;
+    if (offset < sizeof(SharedBlock) || offset % alignof(ExtensionRecord) != 0 ||
+        !FitsInView(offset, sizeof(ExtensionRecord), link.viewSize))
+        return;
+    link.extension =
+        reinterpret_cast<ExtensionRecord*>(reinterpret_cast<std::uint8_t*>(link.sharedBlock) + offset);
+    link.requestSerial = std::atomic_ref<std::uint32_t>(link.extension->answerSerial).load();
 }
 
 }  // namespace velmidi::renderer

@@ -10,6 +10,7 @@
 #include "mox/mox.h"
 #include "mox/velmidi.h"
 #include "platform/platform.h"
+#include "renderer/protocol_extension.h"
 
 namespace velmidi::renderer {
 
@@ -90,14 +91,15 @@ struct SharedBlock {
     std::uint32_t dataOffset;  // block PCM bytes, from the view start
     std::uint32_t dataLength;  // 0 allowed
     std::uint32_t sampleRate;
-    std::uint32_t formatFlags;  // 2 = 16-bit, else 4 = 24-bit
-    std::uint8_t rendererOwn[8];
-    std::uint32_t nameOffset;  // 256-byte file-name slot; 0 = none
+    std::uint32_t formatFlags;    // 2 = 16-bit, else 4 = 24-bit
+    std::uint8_t rendererOwn[8];  // ours may hold an ExtensionTag
+    std::uint32_t nameOffset;     // 256-byte file-name slot; 0 = none
 };
 static_assert(sizeof(SharedBlock) == 32);
 static_assert(offsetof(SharedBlock, dataOffset) == 4 && offsetof(SharedBlock, dataLength) == 8);
 static_assert(offsetof(SharedBlock, sampleRate) == 12 && offsetof(SharedBlock, formatFlags) == 16);
 static_assert(offsetof(SharedBlock, rendererOwn) == 20 && offsetof(SharedBlock, nameOffset) == 28);
+static_assert(offsetof(SharedBlock, rendererOwn) == kExtensionTagOffset);
 
 RendererKind RendererKindOf(const char16_t* rendererPath);
 // "velmidi_" + process id, thread id, counter high and low, 8 hex digits each.
@@ -141,6 +143,10 @@ struct RendererLink {
     // Song time at position 0 of this link's stream: the song's first note
     // when a split song skips its silence, else 0.
     std::uint32_t songOffsetMs = 0;
+    // Set when the renderer offered our extension at its start-up: its record
+    // in the view, checked to fit. Answers are then numbered.
+    ExtensionRecord* extension = nullptr;
+    std::uint32_t requestSerial = 0;  // the number of the last request handed over
 
     // Starts the renderer on songFile and settles the format into info. 1 on
     // success; 0 with the link closed. startMs all ones = no sounding note.
@@ -168,8 +174,10 @@ struct RendererLink {
 
 // ---- decoders -----------------------------------------------------------------------------
 // What both decoders answer beside IMoxDecoder: velmidi's report, for the
-// one that Open handed out and gave a report to.
-class DecoderBase : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder>, public mox::IVelmidiDecoderReport {
+// one that Open handed out and gave a report to, and the exact seek.
+class DecoderBase : public mox::ZuMoxUnknownImpl<mox::IMoxDecoder>,
+                    public mox::IVelmidiDecoderReport,
+                    public mox::IVelmidiExactSeek {
 public:
     ~DecoderBase() override;  // deletes the report, after the derived decoder has stopped its renderers
 
@@ -213,6 +221,18 @@ public:
     std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override;
     std::uint64_t Seek(std::uint64_t target, std::uint32_t extra) noexcept override;
     std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
+    mox::MoxStatus MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept override;
+
+    // True when the renderer offered our extension: it can move to any frame.
+    bool CanSeekExactly() const { return link.extension != nullptr; }
+    // The position a fresh stream starts from: the first note when the
+    // silence before it is skipped, else 0.
+    std::uint64_t StreamStart() const;
+    // Moves the stream to target in either direction through the renderer's
+    // seek, and returns the position reached: target, the stream's start for
+    // a target before it, or the song's end for one past it. Only when
+    // CanSeekExactly().
+    std::uint64_t SeekExactly(std::uint64_t target);
 
     mox::SoundInfo info;
     mox::IMoxFile* hostFile = nullptr;  // direct path: one reference held
@@ -235,6 +255,7 @@ public:
     std::uint32_t Render(void* buffer, std::uint32_t frames) noexcept override;
     std::uint64_t Seek(std::uint64_t target, std::uint32_t extra) noexcept override;
     std::int32_t Reserved(void* arg1, void* arg2) noexcept override;
+    mox::MoxStatus MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept override;
 
     mox::SoundInfo info;
     mox::IMoxDecoder* subDecoders[8] = {};  // slot k = port k; one reference each

@@ -95,7 +95,7 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
     WriteShared(link.sharedBlock->sampleRate, ChooseSampleRate(kind, settings.sampleRate, wish));
     WriteShared(link.sharedBlock->formatFlags, kFormatFlagsAsked);
     SendRequest(link);
-    if (link.WaitRenderer() != 1) return false;
+    if (AwaitAnswer(link) != 1) return false;
     return ReadShared(link.sharedBlock->command) == static_cast<std::int32_t>(RendererCommand::Play);
 }
 
@@ -159,6 +159,7 @@ bool BringToPlay(RendererLink& link, const RenderSettings& settings, const mox::
         NewText(why, kReportUnits).Append(u"answered, but offered no request event or shared memory");
         return false;
     }
+    ReadExtensionTag(link);
     if (!ExchangeFormat(link, settings, requested)) {
         NewText(why, kReportUnits).Append(u"did not answer the format request, or did not play afterwards");
         return false;
@@ -290,7 +291,7 @@ void RendererLink::Shutdown()
             WriteShared(sharedBlock->command, static_cast<std::int32_t>(RendererCommand::Stop));
             if (requestEvent != nullptr) {
                 SendRequest(*this);
-                WaitRenderer();
+                AwaitAnswer(*this);
                 platform::SetEvent(requestEvent);
             }
         }
@@ -301,6 +302,7 @@ void RendererLink::Shutdown()
         CloseAndClear(requestEvent);
         if (sharedBlock != nullptr) platform::UnmapView(sharedBlock, viewSize);
         sharedBlock = nullptr;
+        extension = nullptr;
         viewSize = 0;
         CloseAndClear(mappingHandle);
         processInfo = {};

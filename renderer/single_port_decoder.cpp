@@ -54,7 +54,14 @@ void ReportEarlyEnd(RendererLink& link, std::uint32_t sampleRate, const char16_t
 bool FetchBlock(RendererLink& link, std::uint32_t sampleRate)
 {
     SendRequest(link);
-    if (link.WaitRenderer() != 1) {
+    const std::uint32_t answer = AwaitAnswer(link);
+    if (answer == kAnswerOutOfTurn) {
+        // Its blocks can no longer be told apart: nothing more is taken from it.
+        ReportEarlyEnd(link, sampleRate, u"answered out of turn at song time ");
+        WriteShared(link.sharedBlock->command, kStop);
+        return false;
+    }
+    if (answer != 1) {
         ReportEarlyEnd(link, sampleRate, u"ended at song time ");
         return false;
     }
@@ -91,7 +98,7 @@ void NoteEnd(const RendererLink& link, std::uint32_t sampleRate)
 void Exchange(RendererLink& link)
 {
     SendRequest(link);
-    link.WaitRenderer();
+    AwaitAnswer(link);
 }
 
 }  // namespace
@@ -160,6 +167,44 @@ std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frame
     return done;
 }
 
+std::uint64_t VelmidiSinglePortDecoder::StreamStart() const
+{
+    return link.skipSilence != 0 ? StartFrames(link.startOffsetMs, info.sampleRate) : 0;
+}
+
+std::uint64_t VelmidiSinglePortDecoder::SeekExactly(std::uint64_t target)
+{
+    // The renderer's stream starts at the first note; what lies before it is
+    // our silence, or, when that is skipped, not part of the stream at all.
+    const std::uint64_t leadIn = StartFrames(link.startOffsetMs, info.sampleRate);
+    if (link.skipSilence != 0 && target < leadIn) target = leadIn;
+    const std::uint64_t frame = target > leadIn ? target - leadIn : 0;
+    WriteShared(link.extension->seekFrame, frame);
+    WriteShared(link.sharedBlock->command, kSeekCommand);
+    SendRequest(link);
+    const std::uint32_t answer = AwaitAnswer(link);
+    link.blockCursor = nullptr;
+    link.blockRemaining = 0;
+    link.silenceBytesLeft = 0;
+    // Checked before use: a renderer may not claim to have gone past the target.
+    const std::uint64_t reached = answer == 1 ? ReadShared(link.extension->reachedFrame) : 0;
+    if (answer != 1 || reached > frame) {
+        link.positionFrames = target;
+        ReportEarlyEnd(link, info.sampleRate, u"did not answer a seek at song time ");
+        WriteShared(link.sharedBlock->command, kStop);
+        return link.positionFrames;
+    }
+    if (target < leadIn) {
+        link.silenceBytesLeft =
+            SilenceBytes(static_cast<std::uint32_t>(info.bitsPerSample) / 8 * 2, leadIn - target);
+        link.positionFrames = target;
+    } else {
+        link.positionFrames = leadIn + reached;
+    }
+    link.diagnostics.NoteStreamRestart(link.port);
+    return link.positionFrames;
+}
+
 std::uint64_t VelmidiSinglePortDecoder::Seek(std::uint64_t target, std::uint32_t) noexcept
 {
     if (target >= link.positionFrames || link.sharedBlock == nullptr) return link.positionFrames;
@@ -178,6 +223,14 @@ std::uint64_t VelmidiSinglePortDecoder::Seek(std::uint64_t target, std::uint32_t
     ResetStartPosition(link, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
     link.diagnostics.NoteStreamRestart(link.port);
     return link.positionFrames;
+}
+
+mox::MoxStatus VelmidiSinglePortDecoder::MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept
+{
+    if (reached == nullptr) return mox::E_INVALIDARG;
+    if (link.sharedBlock == nullptr || !CanSeekExactly()) return mox::E_NOTIMPL;
+    *reached = SeekExactly(target);
+    return mox::S_OK;
 }
 
 std::int32_t VelmidiSinglePortDecoder::Reserved(void* arg1, void* arg2) noexcept

@@ -2,6 +2,7 @@
 
 #include "synth/protocol_server.h"
 
+#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -98,6 +99,7 @@ int ProtocolServer::Open(std::string* error)
     std::memset(view_, 0, kMappingBytes);
     block_ = static_cast<renderer::SharedBlock*>(view_);
     block_->nameOffset = kNameSlotOffset;
+    OfferExtension();
     // The synth (and its SoundFont) is made before the start-up answer, at
     // the rate most likely asked for: a plug-in starting several renderers
     // at once then has them all set up side by side instead of one by one in
@@ -132,14 +134,40 @@ int ProtocolServer::Serve(std::string* error)
             *error = "waiting for the plug-in's requests failed";
             return kExitLink;
         }
+        answering_ =
+            std::atomic_ref<std::uint32_t>(extension_->requestSerial).load(std::memory_order_acquire);
         if (HandleRequest() == Step::Leave) return kExitOk;
-        platform::SetEvent(answerEvent_);
+        Answer();
     }
+}
+
+// Said before the start-up answer, so that the plug-in knows from its first
+// request on that our answers are numbered and that we can seek.
+void ProtocolServer::OfferExtension()
+{
+    extension_ =
+        reinterpret_cast<renderer::ExtensionRecord*>(static_cast<std::uint8_t*>(view_) + kExtensionOffset);
+    const renderer::ExtensionTag tag{renderer::kExtensionMagic, renderer::kExtensionVersion,
+                                     static_cast<std::uint16_t>(kExtensionOffset)};
+    std::memcpy(block_->rendererOwn, &tag, sizeof tag);
+}
+
+// The number goes in last: the plug-in trusts the fields once it reads it.
+void ProtocolServer::Answer()
+{
+    std::atomic_ref<std::uint32_t>(extension_->answerSerial).store(answering_, std::memory_order_release);
+    platform::SetEvent(answerEvent_);
 }
 
 ProtocolServer::Step ProtocolServer::HandleRequest()
 {
     const bool stop = block_->command == kStop;
+    // A seek is answered in any state once the format is settled: the song
+    // stays loaded after it ended or was stopped.
+    if (block_->command == renderer::kSeekCommand && state_ != State::AwaitFormat) {
+        Seek();
+        return Step::Answer;
+    }
     switch (state_) {
         case State::AwaitFormat:
             if (stop)
@@ -266,6 +294,25 @@ void ProtocolServer::Restart()
         return;
     }
     player_.Start(engine_.get(), sampleRate_);
+    block_->command = kPlay;
+    state_ = State::Playing;
+}
+
+void ProtocolServer::Seek()
+{
+    queueCount_ = 0;  // what was rendered ahead lies before or after the target
+    block_->dataLength = 0;
+    extension_->reachedFrame = 0;
+    if (!player_.HasSong()) {
+        EndSong();
+        return;
+    }
+    EnsureEngine(player_.ChannelsNeeded());
+    if (!engine_) {
+        EndSong();
+        return;
+    }
+    extension_->reachedFrame = player_.Seek(engine_.get(), sampleRate_, extension_->seekFrame);
     block_->command = kPlay;
     state_ = State::Playing;
 }

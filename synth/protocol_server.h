@@ -1,7 +1,7 @@
 #pragma once
 // The renderer's side of the renderer protocol: the plug-in's answer event,
 // our request event and shared memory, and the request/answer loop that
-// settles the format, hands out PCM blocks, stops, restarts and leaves.
+// settles the format, hands out PCM blocks, stops, restarts, seeks and leaves.
 
 #include <cstdint>
 #include <functional>
@@ -16,21 +16,23 @@
 
 namespace velmidi::synth {
 
-// Shared memory layout: the SharedBlock header, the file-name slot, then
-// eight PCM slots of one block each: 16384 frames of 16-bit stereo (about
+// Shared memory layout: the SharedBlock header, the file-name slot, our
+// extension record, then eight PCM slots of one block each: 16384 frames of 16-bit stereo (about
 // 370 ms at 44100 Hz). A request costs two process wake-ups, so the block is
 // large enough that they are a small part of the time a block takes to copy,
 // and still small enough that a Seek's restart drops little work. The renderer fills slots ahead of the
 // requests while the plug-in works, never touching the slot it last handed out, so the renderers of a split
 // song all work at once instead of in turn.
 inline constexpr std::uint32_t kNameSlotOffset = sizeof(renderer::SharedBlock);
-inline constexpr std::uint32_t kPcmOffset = kNameSlotOffset + renderer::kNameSlotBytes;
+inline constexpr std::uint32_t kExtensionOffset = kNameSlotOffset + renderer::kNameSlotBytes;
+inline constexpr std::uint32_t kPcmOffset = kExtensionOffset + sizeof(renderer::ExtensionRecord);
 inline constexpr std::uint32_t kBlockFrames = 16384;
 inline constexpr std::uint32_t kBytesPerFrame = 4;
 inline constexpr std::uint32_t kBlockBytes = kBlockFrames * kBytesPerFrame;
 inline constexpr std::uint32_t kPcmSlots = 8;
 inline constexpr std::uint32_t kMappingBytes = kPcmOffset + kPcmSlots * kBlockBytes;
-static_assert(kNameSlotOffset == 32 && kPcmOffset == 288);
+static_assert(kNameSlotOffset == 32 && kExtensionOffset == 288 && kPcmOffset == 320);
+static_assert(kExtensionOffset % alignof(renderer::ExtensionRecord) == 0 && kExtensionOffset <= 0xFFFF);
 
 // Makes an engine for a rate and a channel count (a multiple of 16); never null.
 using EngineFactory =
@@ -69,12 +71,15 @@ private:
     enum class Step : std::uint8_t { Answer, Leave };
 
     Step HandleRequest();
+    void OfferExtension();
+    void Answer();
     void ExchangeFormat();
     void DeliverBlock();
     bool CanRenderAhead() const;
     void RenderAhead();  // one more block into the queue
     std::int16_t* SlotPcm(std::uint32_t slot) const;
     void Restart();
+    void Seek();  // moves the song to the record's seekFrame and says where it got
     void EnsureEngine(std::uint32_t channels);
     void EndSong();
 
@@ -96,7 +101,9 @@ private:
     platform::Handle plugin_ = nullptr;        // ready when the plug-in's process ends
     void* view_ = nullptr;
     std::size_t viewBytes_ = 0;
-    renderer::SharedBlock* block_ = nullptr;  // the start of view_
+    renderer::SharedBlock* block_ = nullptr;          // the start of view_
+    renderer::ExtensionRecord* extension_ = nullptr;  // inside view_, at kExtensionOffset
+    std::uint32_t answering_ = 0;                     // the number of the request being answered
     // Blocks rendered ahead, in slots queueHead_, queueHead_ + 1, ... (mod
     // kPcmSlots); the slot before queueHead_ is the plug-in's.
     struct QueuedBlock {

@@ -8,6 +8,8 @@
 #include <utility>
 #include <vector>
 
+#include "synth/note_chase.h"
+
 namespace velmidi::synth {
 namespace {
 
@@ -123,12 +125,65 @@ std::uint32_t SongPlayer::ChannelsNeeded() const
 
 void SongPlayer::Start(SynthEngine* engine, std::uint32_t sampleRate)
 {
+    Rewind(engine, sampleRate);
+    if (engine_) engine_->AlignTo(firstNoteMs_ < 0 ? 0 : EventFrame(firstNoteMs_, 0, sampleRate_));
+}
+
+std::uint64_t SongPlayer::Seek(SynthEngine* engine, std::uint32_t sampleRate, std::uint64_t target)
+{
+    Rewind(engine, sampleRate);
+    if (!engine_) return 0;
+    // Past the last event nothing is known without rendering the release
+    // tail, so the song's end is taken to be its last event.
+    const std::int32_t count = song_->eventCount;
+    const std::uint64_t end = count > 0 ? FrameOf(song_->events[count - 1]) : 0;
+    if (target > end) target = end;
+    ChaseTo(target);
+    return target;
+}
+
+std::uint64_t SongPlayer::FrameOf(const SeqEvent& event) const
+{
+    return EventFrame(event.timeMs, firstNoteMs_, sampleRate_);
+}
+
+// Events at the target itself are left for playback, which applies them
+// before the target's first frame, as a straight render does.
+void SongPlayer::ChaseTo(std::uint64_t target)
+{
+    NoteChase chase(engine_->ChannelCount());
+    std::int32_t i = 0;
+    for (; i < song_->eventCount; ++i) {
+        const SeqEvent& e = song_->events[i];
+        if (FrameOf(e) >= target) break;
+        if (sequence::IsChannelKind(e.kind)) {
+            const std::uint8_t status = e.message & 0xFF;
+            if (status >= 0x80 && status < 0xF0 &&
+                chase.TakeMessage(SynthChannel(kind_, e.port, status & 0x0F), status, (e.message >> 8) & 0x7F,
+                                  (e.message >> 16) & 0x7F))
+                continue;
+        } else if (sequence::IsResetKind(e.kind)) {
+            chase.TakeReset();
+        }
+        ApplyEvent(e);
+    }
+    nextEvent_ = i;
+    frame_ = target;
+    const std::uint64_t startFrame = firstNoteMs_ < 0 ? 0 : EventFrame(firstNoteMs_, 0, sampleRate_);
+    engine_->AlignTo(startFrame + target);
+    // A note let go under the pedal is struck and let go again, so that the
+    // pedal holds it as it held it before.
+    for (const ChasedNote& note : chase.Held()) {
+        engine_->ShortMessage(note.channel, 0x90, note.key, note.velocity);
+        if (note.sustained) engine_->ShortMessage(note.channel, 0x80, note.key, 0);
+    }
+}
+
+void SongPlayer::Rewind(SynthEngine* engine, std::uint32_t sampleRate)
+{
     engine_ = song_ ? engine : nullptr;
     sampleRate_ = sampleRate;
-    if (engine_) {
-        engine_->Reset();
-        engine_->AlignTo(firstNoteMs_ < 0 ? 0 : EventFrame(firstNoteMs_, 0, sampleRate_));
-    }
+    if (engine_) engine_->Reset();
     frame_ = 0;
     nextEvent_ = 0;
     tailFrames_ = 0;

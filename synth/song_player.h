@@ -45,12 +45,21 @@ public:
 
     // Resets engine and plays the loaded song from its first sounding note.
     void Start(SynthEngine* engine, std::uint32_t sampleRate);
+    // Resets engine and moves the song to output frame target (0 = the first
+    // note) without rendering: every event before it but the notes is applied
+    // in order, then the notes sounding there are struck again. Returns the
+    // frame reached: target, or the last event's frame when the song ends
+    // sooner; 0 with no song.
+    std::uint64_t Seek(SynthEngine* engine, std::uint32_t sampleRate, std::uint64_t target);
     void Stop() { engine_ = nullptr; }
     // Renders up to frames frames; fewer means the song ended inside this call.
     std::uint32_t Render(std::int16_t* out, std::uint32_t frames);
     bool Playing() const { return engine_ != nullptr && !finished_; }
 
 private:
+    void Rewind(SynthEngine* engine, std::uint32_t sampleRate);
+    std::uint64_t FrameOf(const sequence::SeqEvent& event) const;
+    void ChaseTo(std::uint64_t target);
     void ApplyDueEvents();
     void ApplyEvent(const sequence::SeqEvent& event);
     void RenderChunk(std::int16_t* out, std::uint32_t frames);

@@ -159,5 +159,31 @@ TEST_F(FaultyRendererPaths, AnAnswerGivenTwiceCountsForItsRequestAlone)
     }
 }
 
+TEST_F(FaultyRendererPaths, AnswersNumberedForTheRequestBeforeAreRefused)
+{
+    // Each renderer numbers its answers and gives the previous one again
+    // while every block request waits: the stream is exactly its PCM.
+    UseFault("stale_answers");
+    for (const PathCase& c : BothPaths()) {
+        SCOPED_TRACE(c.name);
+        auto file = Song(c.song);
+        const Census before = TakeCensus();
+        mox::IMoxDecoder* decoder = nullptr;
+        ASSERT_EQ(Open(*file, &decoder), 1u);
+        ASSERT_NE(decoder, nullptr);
+        std::vector<double> stream;
+        for (;;) {
+            const std::vector<double> piece = RenderAll(decoder, 2048);
+            stream.insert(stream.end(), piece.begin(), piece.end());
+            if (piece.size() < 2 * 2048) break;
+        }
+        decoder->Release();
+        ASSERT_EQ(stream.size(), kPatternBytes / 2);
+        for (std::size_t s = 0; s < stream.size(); ++s)
+            ASSERT_EQ(stream[s], PatternSample(s, c.renderers)) << "sample " << s;
+        ExpectNothingLeft(before, *file);
+    }
+}
+
 }  // namespace
 }  // namespace velmidi::testing

@@ -34,6 +34,11 @@
 //                    answer is given twice: again once the plug-in has taken
 //                    the first, after which one byte is added to the file
 //                    "<song>.answered" so that a test can pace its requests
+//   stale_answers    offers velmidi's extension and numbers its answers, and
+//                    answers every request after the first block twice:
+//                    first again with the previous answer, as soon as the
+//                    request has come, then, a moment later, with its own. Its blocks
+//                    are the counting pattern in blocks of 8192 bytes
 //   truncate-<bytes> as pattern, but after 5 blocks cuts its mapping to that
 //                    size and answers without touching the view; leaves when
 //                    the mapping cannot be cut (POSIX only)
@@ -54,17 +59,19 @@
 //
 // A child a fault starts writes its process id to "<song>.child".
 // The rendererOwn bytes of the shared block count block answers (0-3) and
-// restarts (4-7), which the plug-in never reads but the tests do. Like a real
+// restarts (4-7), which the plug-in never reads but the tests do; a renderer
+// offering the extension counts them in its record instead. Like a real
 // renderer it leaves when the process named on its command line ends.
 
+#include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <algorithm>
 #include <filesystem>
-#include <iterator>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 #include <string>
 
@@ -82,7 +89,8 @@ namespace renderer = velmidi::renderer;
 
 constexpr std::uint32_t kSlotOffset = sizeof(SharedBlock);
 constexpr std::uint32_t kDataOffset = kSlotOffset + renderer::kNameSlotBytes;
-constexpr std::uint32_t kViewBytes = kDataOffset + 16384;
+constexpr std::uint32_t kRecordOffset = kDataOffset + 16384;
+constexpr std::uint32_t kViewBytes = kRecordOffset + sizeof(renderer::ExtensionRecord);
 constexpr std::uint32_t kPatternBytes = 300000;
 constexpr std::uint32_t kPatternLengths[] = {10000, 0, 4000, 1, 7000};
 constexpr std::uint32_t kEvenBlockBytes = 8192;
@@ -106,14 +114,16 @@ struct Renderer {
     std::uint32_t streamBytes = 0;  // bytes of the song delivered since its start
     std::uint32_t blocks = 0;       // block answers, ever
     std::uint32_t restarts = 0;
-    bool spin = false;              // polls for requests instead of blocking
-    bool requestTaken = false;      // a request already taken off its event
-    std::string song;               // the file named on the command line
-    std::FILE* plain = nullptr;     // unsealed: the ordinary file it publishes
-    std::uint32_t claimedRate = 0;  // answered instead of the asked rate; 0 = as asked
-    std::int32_t endMs = -1;        // timed: the song time it says Stop at; -1 = not timed
-    std::uint32_t firstNoteMs = 0;  // timed: where its stream starts
-    std::uint32_t endBytes = 0;     // timed: stream bytes up to endMs
+    bool spin = false;                            // polls for requests instead of blocking
+    bool requestTaken = false;                    // a request already taken off its event
+    std::string song;                             // the file named on the command line
+    std::FILE* plain = nullptr;                   // unsealed: the ordinary file it publishes
+    std::uint32_t claimedRate = 0;                // answered instead of the asked rate; 0 = as asked
+    renderer::ExtensionRecord* record = nullptr;  // offers the extension: its record in the view
+    std::uint32_t answering = 0;                  // the number of the request being answered
+    std::int32_t endMs = -1;                      // timed: the song time it says Stop at; -1 = not timed
+    std::uint32_t firstNoteMs = 0;                // timed: where its stream starts
+    std::uint32_t endBytes = 0;                   // timed: stream bytes up to endMs
 };
 
 template <typename T>
@@ -281,6 +291,13 @@ bool MakeObjects(Renderer& r, const std::u16string& linkName)
     if (Is(r, "no_slot")) slot = 0;
     if (Is(r, "bad_slot")) slot = static_cast<std::uint32_t>(r.viewSize - 100);
     Write(r.block->nameOffset, slot);
+    if (Is(r, "stale_answers")) {
+        r.record = reinterpret_cast<renderer::ExtensionRecord*>(reinterpret_cast<std::uint8_t*>(r.block) +
+                                                                kRecordOffset);
+        const renderer::ExtensionTag tag{renderer::kExtensionMagic, renderer::kExtensionVersion,
+                                         static_cast<std::uint16_t>(kRecordOffset)};
+        std::memcpy(r.block->rendererOwn, &tag, sizeof tag);
+    }
     return !Is(r, "unsealed") || PublishPlainFile(r, linkName);
 }
 
@@ -292,7 +309,8 @@ void AnswerFormat(Renderer& r)
     if (Is(r, "bad_format")) flags = 1;
     Write(r.block->formatFlags, flags);
     if (r.endMs >= 0) {
-        const std::uint64_t ms = static_cast<std::uint64_t>(std::max<std::int64_t>(r.endMs - r.firstNoteMs, 0));
+        const std::uint64_t ms =
+            static_cast<std::uint64_t>(std::max<std::int64_t>(r.endMs - r.firstNoteMs, 0));
         r.endBytes = static_cast<std::uint32_t>(ms * Read(r.block->sampleRate) / 1000 * 4);
     }
     r.playing = !Is(r, "not_playing");
@@ -305,7 +323,8 @@ bool ReadSongTimes(Renderer& r, std::int32_t* lastEventMs)
     std::ifstream in(r.song, std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     velmidi::sequence::SmfSequence seq;
-    if (!seq.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()), static_cast<std::uint32_t>(bytes.size())) ||
+    if (!seq.Load(reinterpret_cast<const std::uint8_t*>(bytes.data()),
+                  static_cast<std::uint32_t>(bytes.size())) ||
         !seq.MergeTracks(velmidi::sequence::MergeExtent::WholeFile))
         return false;
     for (std::int32_t i = 0; i < seq.eventCount; ++i) {
@@ -320,8 +339,9 @@ bool ReadSongTimes(Renderer& r, std::int32_t* lastEventMs)
 
 void CountAnswers(Renderer& r)
 {
-    std::memcpy(r.block->rendererOwn, &r.blocks, 4);
-    std::memcpy(r.block->rendererOwn + 4, &r.restarts, 4);
+    std::uint8_t* counts = r.record != nullptr ? r.record->reserved : r.block->rendererOwn;
+    std::memcpy(counts, &r.blocks, 4);
+    std::memcpy(counts + 4, &r.restarts, 4);
 }
 
 // The next block of the counting pattern, or of silence.
@@ -335,7 +355,8 @@ void WriteBlock(Renderer& r)
         length = std::min(kEvenBlockBytes, r.endBytes - r.streamBytes);
         std::memset(view + kDataOffset, 0, length);
     } else {
-        length = Is(r, "answer_twice") ? kEvenBlockBytes : kPatternLengths[r.blocks % 5];
+        const bool even = Is(r, "answer_twice") || Is(r, "stale_answers");
+        length = even ? kEvenBlockBytes : kPatternLengths[r.blocks % 5];
         if (length > kPatternBytes - r.streamBytes) length = kPatternBytes - r.streamBytes;
         for (std::uint32_t i = 0; i < length; ++i) view[kDataOffset + i] = (r.streamBytes + i) % 251;
     }
@@ -400,7 +421,21 @@ void AnswerAgain(Renderer& r)
     std::ofstream(r.song + ".answered", std::ios::app) << 'x';
 }
 
+void TakeRequestNumber(Renderer& r)
+{
+    if (r.record != nullptr)
+        r.answering = std::atomic_ref<std::uint32_t>(r.record->requestSerial).load(std::memory_order_acquire);
+}
+
 constexpr char kJunk[] = "velmidi faulty renderer junk on stdout\n";
+
+// The previous answer once more, while this request waits for its own: an
+// answer the plug-in can only tell from its number.
+void AnswerStale(Renderer& r)
+{
+    platform::SetEvent(r.answer);
+    Pause(r, 2);
+}
 
 void Answer(Renderer& r)
 {
@@ -408,6 +443,8 @@ void Answer(Renderer& r)
         std::fputs(kJunk, stdout);
         std::fflush(stdout);
     }
+    if (r.record != nullptr)
+        std::atomic_ref<std::uint32_t>(r.record->answerSerial).store(r.answering, std::memory_order_release);
     platform::SetEvent(r.answer);
     if (Is(r, "answer_twice")) AnswerAgain(r);
 }
@@ -432,9 +469,16 @@ int Run(Renderer& r, const std::u16string& linkName)
         return 5;
     }
     if (!NextRequest(r)) return 0;
+    TakeRequestNumber(r);
     AnswerFormat(r);
     Answer(r);
-    while (NextRequest(r) && Serve(r)) Answer(r);
+    while (NextRequest(r)) {
+        // After a block: the stale answer then names a block the plug-in has had.
+        if (r.record != nullptr && r.blocks > 0) AnswerStale(r);
+        TakeRequestNumber(r);
+        if (!Serve(r)) break;
+        Answer(r);
+    }
     return 0;
 }
 
@@ -444,7 +488,8 @@ bool PlaysPort(const Renderer& r)
     std::string tail = std::to_string(r.fault.parameter);
     tail.insert(0, 1, '0');
     tail += ".mid";
-    return r.song.size() >= tail.size() && r.song.compare(r.song.size() - tail.size(), tail.size(), tail) == 0;
+    return r.song.size() >= tail.size() &&
+           r.song.compare(r.song.size() - tail.size(), tail.size(), tail) == 0;
 }
 
 }  // namespace

@@ -217,5 +217,42 @@ TEST_F(FaultyRenderer, AnAnswerGivenTwiceCountsForItsRequestAlone)
     for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
 }
 
+TEST_F(FaultyRenderer, AnswersNumberedForTheRequestBeforeAreRefused)
+{
+    // Every block request first sees the previous answer again: taken for
+    // this one's, the stream would hold each block twice.
+    DecoderPtr decoder = Launch("stale_answers");
+    ASSERT_NE(decoder, nullptr);
+    ASSERT_NE(decoder->link.extension, nullptr);
+    std::vector<std::uint8_t> stream;
+    for (;;) {
+        const std::vector<std::uint8_t> piece = RenderBytes(*decoder, 2048);
+        stream.insert(stream.end(), piece.begin(), piece.end());
+        if (piece.size() < 8192) break;
+    }
+    ASSERT_EQ(stream.size(), 300000u);
+    for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
+    EXPECT_EQ(BlockAnswers(decoder->link), (300000u + 8191u) / 8192u);
+}
+
+TEST_F(FaultyRenderer, ARendererWithoutTheExtensionIsNeverAskedToSeek)
+{
+    // It offers nothing in its bytes: the exact seek is refused and moves
+    // nothing, and Seek forward stays the position query it always was.
+    DecoderPtr decoder = Launch("pattern");
+    ASSERT_NE(decoder, nullptr);
+    EXPECT_EQ(decoder->link.extension, nullptr);
+    ASSERT_EQ(RenderBytes(*decoder, 1000).size(), 4000u);
+    std::uint64_t reached = 12345;
+    EXPECT_EQ(decoder->MoveTo(500, &reached), mox::E_NOTIMPL);
+    EXPECT_EQ(reached, 12345u);
+    EXPECT_EQ(decoder->Seek(5000, 0), 1000u);
+    EXPECT_EQ(testing::Restarts(decoder->link), 0u);
+    EXPECT_EQ(BlockAnswers(decoder->link), 1u);
+    const std::vector<std::uint8_t> rest = RenderBytes(*decoder, 100000);
+    ASSERT_EQ(rest.size(), 300000u - 4000u);
+    for (std::size_t i = 0; i < rest.size(); ++i) ASSERT_EQ(rest[i], (i + 4000) % 251) << "stream byte " << i;
+}
+
 }  // namespace
 }  // namespace velmidi::renderer

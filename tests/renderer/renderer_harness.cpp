@@ -62,7 +62,10 @@ namespace {
 std::uint32_t RendererWord(const renderer::RendererLink& link, int index)
 {
     std::uint32_t word;
-    std::memcpy(&word, link.sharedBlock->rendererOwn + 4 * index, 4);
+    // A renderer that offers the extension keeps its counts in its record.
+    const std::uint8_t* counts =
+        link.extension != nullptr ? link.extension->reserved : link.sharedBlock->rendererOwn;
+    std::memcpy(&word, counts + 4 * index, 4);
     return word;
 }
 

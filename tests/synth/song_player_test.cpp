@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "support/smf_builder.h"
+#include "synth/tone_engine.h"
 
 namespace velmidi::synth {
 namespace {
@@ -271,6 +272,96 @@ TEST(SongPlayer, RefusesWhatIsNotASong)
     EXPECT_FALSE(player.HasSong());
     EXPECT_FALSE(player.LoadFile("/nonexistent/velmidi/song.mid", &error));
     EXPECT_NE(error.find("cannot open"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace velmidi::synth
+
+namespace velmidi::synth {
+namespace {
+
+std::vector<std::int16_t> PlayRest(SongPlayer& player)
+{
+    std::vector<std::int16_t> pcm;
+    std::vector<std::int16_t> block(2 * 1000);
+    while (player.Playing()) {
+        const std::uint32_t n = player.Render(block.data(), 1000);
+        pcm.insert(pcm.end(), block.begin(), block.begin() + 2 * n);
+    }
+    return pcm;
+}
+
+TEST(SongPlayerSeek, TheSongSoundsFromTheTargetAsItWouldHavePlayedOn)
+{
+    // Each song is moved to 1000 ms, and must then sound exactly as the
+    // reference song played from its start sounds from 1000 ms on: the same
+    // song where nothing is held across the target, else one that strikes
+    // what is held there at 1000 ms itself.
+    struct Case {
+        const char* name;
+        Bytes song;
+        Bytes reference;
+    };
+    // Organ notes: their release is over long before the target, so nothing
+    // struck before it still rings there.
+    const Bytes firstNote =
+        Concat({Delta(0), Program(0, 16), Delta(0), NoteOn(0, 60, 90), Delta(100), NoteOff(0, 60)});
+    const Case cases[] = {
+        {"program and volume changed just before the target",
+         OneTrackSong({firstNote, Delta(890), Program(0, 80), Delta(5), Control(0, 7, 60), Delta(5),
+                       Control(0, 10, 20), Delta(200), NoteOn(0, 67, 100), Delta(300), NoteOff(0, 67)}),
+         {}},
+        {"a note held across the target is struck with its velocity",
+         OneTrackSong({firstNote, Delta(400), Program(0, 17), Delta(0), NoteOn(0, 64, 77), Delta(800),
+                       NoteOff(0, 64)}),
+         OneTrackSong({firstNote, Delta(400), Program(0, 17), Delta(500), NoteOn(0, 64, 77), Delta(300),
+                       NoteOff(0, 64)})},
+        {"a note let go under the sustain pedal still sounds",
+         OneTrackSong({firstNote, Delta(300), Control(0, 64, 127), Delta(100), NoteOn(0, 64, 77), Delta(200),
+                       NoteOff(0, 64), Delta(800), Control(0, 64, 0)}),
+         OneTrackSong({firstNote, Delta(300), Control(0, 64, 127), Delta(600), NoteOn(0, 64, 77), Delta(0),
+                       NoteOff(0, 64), Delta(500), Control(0, 64, 0)})},
+        {"a note let go before the target stays silent",
+         OneTrackSong({firstNote, Delta(300), NoteOn(0, 64, 77), Delta(100), NoteOff(0, 64), Delta(1000),
+                       NoteOn(0, 72, 90), Delta(100), NoteOff(0, 72)}),
+         {}},
+    };
+    constexpr std::uint64_t kTarget = 44100;  // 1000 ms after the first note
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToneEngine straightEngine(44100, 16);
+        SongPlayer straight(RendererKind::TimidiCP);
+        Load(straight, c.reference.empty() ? c.song : c.reference);
+        straight.Start(&straightEngine, 44100);
+        std::vector<std::int16_t> skipped(2 * kTarget);
+        ASSERT_EQ(straight.Render(skipped.data(), kTarget), kTarget);
+        const std::vector<std::int16_t> want = PlayRest(straight);
+
+        ToneEngine seekEngine(44100, 16);
+        SongPlayer moved(RendererKind::TimidiCP);
+        Load(moved, c.song);
+        moved.Start(&seekEngine, 44100);
+        std::vector<std::int16_t> played(2 * 2000);
+        moved.Render(played.data(), 2000);  // from anywhere: a seek starts afresh
+        ASSERT_EQ(moved.Seek(&seekEngine, 44100, kTarget), kTarget);
+        const std::vector<std::int16_t> got = PlayRest(moved);
+        ASSERT_FALSE(want.empty());
+        std::size_t firstDiff = 0;
+        while (firstDiff < got.size() && firstDiff < want.size() && got[firstDiff] == want[firstDiff])
+            ++firstDiff;
+        EXPECT_TRUE(got == want) << got.size() << " samples against " << want.size() << ", first differs at "
+                                 << firstDiff;
+    }
+}
+
+TEST(SongPlayerSeek, ATargetPastTheEndReachesTheLastEvent)
+{
+    ToneEngine engine(44100, 16);
+    SongPlayer player(RendererKind::TimidiCP);
+    Load(player, OneTrackSong({Delta(0), NoteOn(0, 60, 90), Delta(500), NoteOff(0, 60)}));
+    EXPECT_EQ(player.Seek(&engine, 44100, 10 * 44100), 500u * 44100 / 1000);
+    // What follows is the release of the note let go there, and no more.
+    EXPECT_LE(PlayRest(player).size(), 2u * kTailMaxMs * 44100 / 1000);
 }
 
 }  // namespace
