@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "gst/song_decoder.h"
-#include "host/render_watch.h"
+#include "hosting/render_watch.h"
 
 namespace velmidi::gst {
 

@@ -4,9 +4,9 @@
 #include <optional>
 #include <system_error>
 
-#include "host/exit_codes.h"
-#include "host/progress.h"
-#include "host/renderer_check.h"
+#include "hosting/exit_codes.h"
+#include "hosting/progress.h"
+#include "hosting/renderer_check.h"
 
 namespace velmidi::gst {
 namespace {

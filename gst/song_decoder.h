@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "host/host_objects.h"
-#include "host/plugin_loader.h"
-#include "host/private_file.h"
-#include "host/renderer_check.h"
-#include "host/settings_store.h"
-#include "host/song_facts.h"
+#include "hosting/host_objects.h"
+#include "hosting/plugin_loader.h"
+#include "hosting/private_file.h"
+#include "hosting/renderer_check.h"
+#include "hosting/settings_store.h"
+#include "hosting/song_facts.h"
 #include "mox/mox.h"
 
 namespace velmidi::gst {

@@ -7,9 +7,9 @@
 #include "gst/element_state.h"
 #include "gst/song_source.h"
 #include "gst/song_tags.h"
-#include "host/exit_codes.h"
-#include "host/plugin_reports.h"
-#include "host/progress.h"
+#include "hosting/exit_codes.h"
+#include "hosting/plugin_reports.h"
+#include "hosting/progress.h"
 
 namespace velmidi::gst {
 namespace {

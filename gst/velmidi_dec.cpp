@@ -4,7 +4,7 @@
 #include "gst/velmidi_dec.h"
 
 #include "gst/element_state.h"
-#include "host/song_read.h"
+#include "hosting/song_read.h"
 
 struct VelmidiDecClass {
     GstElementClass parentClass;

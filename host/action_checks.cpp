@@ -5,7 +5,7 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 #include "host/renderer_version.h"
 
 namespace velmidi::host {

@@ -6,7 +6,7 @@
 #include <algorithm>
 #include <cctype>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 namespace {

@@ -10,10 +10,10 @@
 #include <random>
 #include <system_error>
 
-#include "host/exit_codes.h"
-#include "host/interrupt.h"
-#include "host/temporary_name.h"
-#include "host/text_utf.h"
+#include "hosting/exit_codes.h"
+#include "hosting/interrupt.h"
+#include "hosting/temporary_name.h"
+#include "hosting/text_utf.h"
 #include "host/wav_header.h"
 
 namespace velmidi::host {

@@ -12,9 +12,9 @@
 #include <thread>
 
 #include "host/batch_progress.h"
-#include "host/exit_codes.h"
-#include "host/interrupt.h"
-#include "host/progress.h"
+#include "hosting/exit_codes.h"
+#include "hosting/interrupt.h"
+#include "hosting/progress.h"
 #include "host/render.h"
 
 namespace velmidi::host {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "host/progress.h"
+#include "hosting/progress.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {

@@ -5,12 +5,12 @@
 #include <vector>
 
 #include "host/commands.h"
-#include "host/plugin_reports.h"
-#include "host/progress.h"
+#include "hosting/plugin_reports.h"
+#include "hosting/progress.h"
 #include "host/session.h"
-#include "host/song_facts.h"
-#include "host/song_read.h"
-#include "host/text_utf.h"
+#include "hosting/song_facts.h"
+#include "hosting/song_read.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

@@ -5,7 +5,7 @@
 #include <filesystem>
 #include <string>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 #include "host/session.h"
 
 namespace velmidi::host {

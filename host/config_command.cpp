@@ -7,7 +7,7 @@
 #include "host/action_checks.h"
 #include "host/commands.h"
 #include "host/stored_values.h"
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

@@ -5,7 +5,7 @@
 
 #include "host/commands.h"
 #include "host/setting_glosses.h"
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

@@ -10,8 +10,8 @@
 
 #include "host/audio_format.h"
 #include "host/commands.h"
-#include "host/exit_codes.h"
-#include "host/interrupt.h"
+#include "hosting/exit_codes.h"
+#include "hosting/interrupt.h"
 #include "host/option_checks.h"
 #include "host/render.h"
 #include "host/song_input.h"

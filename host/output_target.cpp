@@ -3,7 +3,7 @@
 
 #include <system_error>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "host/audio_format.h"
 #include "host/audio_writer.h"
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 #include "host/session.h"
 
 namespace velmidi::host {

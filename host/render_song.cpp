@@ -7,16 +7,16 @@
 #include <system_error>
 #include <vector>
 
-#include "host/exit_codes.h"
-#include "host/host_objects.h"
-#include "host/interrupt.h"
-#include "host/plugin_reports.h"
-#include "host/progress.h"
+#include "hosting/exit_codes.h"
+#include "hosting/host_objects.h"
+#include "hosting/interrupt.h"
+#include "hosting/plugin_reports.h"
+#include "hosting/progress.h"
 #include "host/render.h"
-#include "host/render_watch.h"
-#include "host/song_facts.h"
+#include "hosting/render_watch.h"
+#include "hosting/song_facts.h"
 #include "host/song_input.h"
-#include "host/song_read.h"
+#include "hosting/song_read.h"
 
 namespace velmidi::host {
 namespace {

@@ -1,7 +1,7 @@
 // The line velmidi render prints for a song it wrote.
 #include <cstdio>
 
-#include "host/progress.h"
+#include "hosting/progress.h"
 #include "host/render.h"
 
 namespace velmidi::host {

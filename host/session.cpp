@@ -1,7 +1,7 @@
 // Setting up the store and the plug-in for a command.
 #include "host/session.h"
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 #include "host/setting_keys.h"
 
 namespace velmidi::host {

@@ -7,9 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "host/plugin_loader.h"
-#include "host/renderer_check.h"
-#include "host/settings_store.h"
+#include "hosting/plugin_loader.h"
+#include "hosting/renderer_check.h"
+#include "hosting/settings_store.h"
 #include "host/settings_table.h"
 
 namespace velmidi::host {

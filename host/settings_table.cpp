@@ -3,8 +3,8 @@
 
 #include <algorithm>
 
-#include "host/host_objects.h"
-#include "host/text_utf.h"
+#include "hosting/host_objects.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

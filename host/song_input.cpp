@@ -1,14 +1,14 @@
 // Songs read from a file or from a stream.
 #include "host/song_input.h"
 
-#include "host/song_read.h"
+#include "hosting/song_read.h"
 
 #include <system_error>
 
-#include "host/exit_codes.h"
-#include "host/interrupt.h"
+#include "hosting/exit_codes.h"
+#include "hosting/interrupt.h"
 #include "host/stream_handle.h"
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "host/private_file.h"
+#include "hosting/private_file.h"
 
 namespace velmidi::host {
 

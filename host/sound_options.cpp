@@ -6,8 +6,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "host/exit_codes.h"
-#include "host/private_file.h"
+#include "hosting/exit_codes.h"
+#include "hosting/private_file.h"
 
 namespace velmidi::host {
 namespace {

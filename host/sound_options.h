@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/private_file.h"
+#include "hosting/private_file.h"
 
 namespace velmidi::host {
 

@@ -6,9 +6,9 @@
 #include <string>
 
 #include "host/commands.h"
-#include "host/private_file.h"
+#include "hosting/private_file.h"
 #include "host/renderer_version.h"
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

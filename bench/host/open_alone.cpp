@@ -6,10 +6,10 @@
 #include <exception>
 #include <filesystem>
 
-#include "host/host_objects.h"
-#include "host/plugin_loader.h"
-#include "host/settings_store.h"
-#include "host/song_read.h"
+#include "hosting/host_objects.h"
+#include "hosting/plugin_loader.h"
+#include "hosting/settings_store.h"
+#include "hosting/song_read.h"
 
 namespace fs = std::filesystem;
 namespace host = velmidi::host;

@@ -14,9 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "host/host_objects.h"
-#include "host/plugin_loader.h"
-#include "host/settings_store.h"
+#include "hosting/host_objects.h"
+#include "hosting/plugin_loader.h"
+#include "hosting/settings_store.h"
 #include "platform/platform.h"
 #include "split/busy_song.h"
 

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # The folders form floors: each may include its own headers and those of the
 # floors beneath it, never one above, so no edge of the dependency plan runs
-# back up. The programs on top (host, gst, synth) may use anything below.
+# back up. The renderer program builds on the plug-in's sequence and protocol
+# layers; the hosts (velmidi, the element) only on their shared library and
+# what the plug-in's boundary declares, never on the plug-in's own layers.
 set -euo pipefail
 root=${1:?source root}
 cd "$root"
@@ -14,6 +16,10 @@ declare -A below=(
   [renderer]="common mox platform"
   [split]="common mox platform renderer sequence"
   [plugin]="common mox platform renderer sequence split"
+  [synth]="common mox platform renderer sequence"
+  [hosting]="common mox platform"
+  [host]="common mox platform hosting"
+  [gst]="common mox platform hosting"
 )
 
 status=0

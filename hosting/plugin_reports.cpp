@@ -1,10 +1,10 @@
 // The plug-in's lines, per calling thread.
-#include "host/plugin_reports.h"
+#include "hosting/plugin_reports.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

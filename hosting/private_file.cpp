@@ -1,12 +1,12 @@
 // Private temporary files, through the platform's locked create-new.
-#include "host/private_file.h"
+#include "hosting/private_file.h"
 
 #include <mutex>
 #include <random>
 #include <string>
 
-#include "host/exit_codes.h"
-#include "host/text_utf.h"
+#include "hosting/exit_codes.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

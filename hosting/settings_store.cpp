@@ -1,11 +1,11 @@
 // The host's IMoxConfig over the INI file, with the run-only layers.
-#include "host/settings_store.h"
+#include "hosting/settings_store.h"
 
 #include <charconv>
 #include <cstdlib>
 #include <cstring>
 
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {

@@ -1,9 +1,9 @@
 // Checking the renderer named by the settings before a song is opened.
-#include "host/renderer_check.h"
+#include "hosting/renderer_check.h"
 
 #include <system_error>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 

@@ -1,6 +1,6 @@
 // Names for files written in place by a rename, and the clean-up of those a
 // killed writer left.
-#include "host/temporary_name.h"
+#include "hosting/temporary_name.h"
 
 #include <cstdint>
 #include <string>

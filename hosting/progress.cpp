@@ -1,5 +1,5 @@
 // The progress line on a terminal's stderr.
-#include "host/progress.h"
+#include "hosting/progress.h"
 
 #include <cmath>
 #include <cstdio>

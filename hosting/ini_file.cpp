@@ -1,13 +1,13 @@
 // Strict INI parsing and atomic writing of the settings file.
-#include "host/ini_file.h"
+#include "hosting/ini_file.h"
 
 #include <fstream>
 #include <random>
 #include <sstream>
 #include <system_error>
 
-#include "host/exit_codes.h"
-#include "host/temporary_name.h"
+#include "hosting/exit_codes.h"
+#include "hosting/temporary_name.h"
 
 namespace velmidi::host {
 namespace {

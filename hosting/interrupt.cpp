@@ -1,6 +1,6 @@
 // The interrupt flag behind Ctrl-C and SIGTERM, kept by the platform layer so
 // that its stream waits end at once when the user asks for a stop.
-#include "host/interrupt.h"
+#include "hosting/interrupt.h"
 
 #include "platform/platform.h"
 

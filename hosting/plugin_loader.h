@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "host/host_objects.h"
-#include "host/plugin_reports.h"
+#include "hosting/host_objects.h"
+#include "hosting/plugin_reports.h"
 #include "mox/mox.h"
 #include "platform/platform.h"
 

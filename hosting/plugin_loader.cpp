@@ -1,9 +1,9 @@
 // Loading velmidi.mox and creating its module, as a player does.
-#include "host/plugin_loader.h"
+#include "hosting/plugin_loader.h"
 
 #include <system_error>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 

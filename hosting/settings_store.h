@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-#include "host/ini_file.h"
+#include "hosting/ini_file.h"
 #include "mox/mox.h"
 
 namespace velmidi::host {

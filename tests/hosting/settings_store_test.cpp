@@ -4,10 +4,10 @@
 
 #include <fstream>
 
-#include "host/exit_codes.h"
-#include "host/ini_file.h"
-#include "host/settings_store.h"
-#include "host/text_utf.h"
+#include "hosting/exit_codes.h"
+#include "hosting/ini_file.h"
+#include "hosting/settings_store.h"
+#include "hosting/text_utf.h"
 #include "support/scratch_folder.h"
 
 namespace velmidi::host {

@@ -1,5 +1,5 @@
 // The host object, the song file object and the settings sink.
-#include "host/host_objects.h"
+#include "hosting/host_objects.h"
 
 namespace velmidi::host {
 namespace {

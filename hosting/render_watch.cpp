@@ -1,5 +1,5 @@
 // One watcher thread for all songs of a run, started with the first one.
-#include "host/render_watch.h"
+#include "hosting/render_watch.h"
 
 #include <algorithm>
 #include <atomic>
@@ -9,7 +9,7 @@
 #include <mutex>
 #include <thread>
 
-#include "host/interrupt.h"
+#include "hosting/interrupt.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {

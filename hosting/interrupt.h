@@ -2,7 +2,7 @@
 // Ctrl-C and termination requests: a flag the render loops poll, so that a
 // stopped render still removes its temporary file and stops its renderers.
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 

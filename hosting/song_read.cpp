@@ -1,11 +1,11 @@
 // Reading a song file whole.
-#include "host/song_read.h"
+#include "hosting/song_read.h"
 
 #include <fstream>
 #include <iterator>
 #include <system_error>
 
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 

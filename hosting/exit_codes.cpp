@@ -1,5 +1,5 @@
 // The exit-status table shown by --help.
-#include "host/exit_codes.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 

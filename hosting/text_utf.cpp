@@ -1,5 +1,5 @@
 // UTF-8 <-> UTF-16 conversion, replacing what cannot be decoded with U+FFFD.
-#include "host/text_utf.h"
+#include "hosting/text_utf.h"
 
 #include <cstdint>
 

@@ -1,5 +1,5 @@
 // What the loaded module says of a song, and the host's words for it.
-#include "host/song_facts.h"
+#include "hosting/song_facts.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -7,9 +7,9 @@
 #include <iterator>
 #include <memory>
 
-#include "host/exit_codes.h"
-#include "host/progress.h"
-#include "host/text_utf.h"
+#include "hosting/exit_codes.h"
+#include "hosting/progress.h"
+#include "hosting/text_utf.h"
 
 namespace velmidi::host {
 

@@ -5,7 +5,7 @@
 
 #include <filesystem>
 
-#include "host/settings_store.h"
+#include "hosting/settings_store.h"
 
 namespace velmidi::host {
 
