@@ -102,7 +102,11 @@ void PostStall(VelmidiDec* self, TurnReports& reports)
     if (which.empty()) {
         which = "the renderer " +
                 (s.decoder != nullptr ? s.decoder->RendererPath() : std::string("of the song")) + " (process";
-        for (const std::uint32_t pid : s.watch->Stopped()) which += " " + std::to_string(pid);
+        for (const std::uint32_t pid : s.watch->Stopped()) {
+            // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
+            which += ' ';
+            which += std::to_string(pid);
+        }
         which += ")";
     }
     char timeout[32];

@@ -60,7 +60,9 @@ TEST(HostLimits, AReachedLimitIsNamedAndNoRendererIsBlamed)
         // Every port line, when there are any, says the same.
         std::istringstream lines(run.err);
         for (std::string line; std::getline(lines, line);) {
-            if (line.rfind("  port ", 0) == 0) EXPECT_NE(line.find(c.named), std::string::npos) << line;
+            if (line.rfind("  port ", 0) == 0) {
+                EXPECT_NE(line.find(c.named), std::string::npos) << line;
+            }
         }
         for (const char* blame : {"offered no request event", "did not answer", "ended before it answered",
                                   "Is the folder missing", "unexpected failure", "choose another"})
