@@ -7,53 +7,20 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
-#include <vector>
 
-#include "sequence/sequence.h"
+#include "smf_bytes.h"
 
 namespace velmidi::bench {
 namespace {
-
-using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint32_t kTempoChanges = 1000000;
 constexpr std::uint32_t kDamagedTracks = 64000;
 constexpr double kTargetRatio = 1.2;
 
-void PutBE32(Bytes& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutVarLen(Bytes& out, std::uint32_t v)
-{
-    std::uint8_t bytes[4];
-    int n = 0;
-    do {
-        bytes[n++] = static_cast<std::uint8_t>(v & 0x7F);
-        v >>= 7;
-    } while (v != 0);
-    while (n > 1) out.push_back(static_cast<std::uint8_t>(bytes[--n] | 0x80));
-    out.push_back(bytes[0]);
-}
-
-void PutTrack(Bytes& out, const Bytes& track)
-{
-    out.insert(out.end(), {'M', 'T', 'r', 'k'});
-    PutBE32(out, static_cast<std::uint32_t>(track.size() + 4));
-    out.insert(out.end(), track.begin(), track.end());
-    out.insert(out.end(), {0x00, 0xFF, 0x2F, 0x00});
-}
-
 Bytes DamagedTracksSong(bool damaged)
 {
-    Bytes smf = {'M', 'T', 'h', 'd'};
-    PutBE32(smf, 6);
-    PutBE32(smf, 1u << 16 | (1 + kDamagedTracks));
-    smf.push_back(0x01);
-    smf.push_back(0xE0);
+    Bytes smf = SmfHeader(1 + kDamagedTracks);
     Bytes track;
     for (std::uint32_t i = 0; i < kTempoChanges; ++i) {
         PutVarLen(track, i == 0 ? 0 : 1);
@@ -79,45 +46,10 @@ Bytes DamagedTracksSong(bool damaged)
     return smf;
 }
 
-// Seconds for one load and merge, with the record's cuts read as a host
-// reads them; negative when the song does not load or the record is wrong.
-double LoadMergeSeconds(const Bytes& song, std::int32_t wantCuts)
-{
-    const auto start = std::chrono::steady_clock::now();
-    {
-        sequence::SmfSequence seq;
-        if (!seq.Load(song.data(), static_cast<std::uint32_t>(song.size()))) return -1.0;
-        if (!seq.MergeTracks() || seq.cutCount < wantCuts) return -1.0;
-        std::int64_t lastTime = 0;
-        for (std::int32_t i = 0; i < seq.cutCount; ++i) lastTime += seq.cuts[i].timeMs;
-        benchmark::DoNotOptimize(lastTime);
-    }
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
-
-// The time is the damaged song's; each iteration times the control beside
-// it, so that the ratio compares the two under the same load of the machine.
 void BM_DamagedTracksBesideALongTempoMap(benchmark::State& state)
 {
-    const Bytes song = DamagedTracksSong(true);
-    const Bytes control = DamagedTracksSong(false);
-    double songSeconds = 0, controlSeconds = 0;
-    for (auto _ : state) {
-        const double c = LoadMergeSeconds(control, 0);
-        const double s = LoadMergeSeconds(song, static_cast<std::int32_t>(kDamagedTracks));
-        if (c < 0 || s < 0) {
-            state.SkipWithError("a song does not load, or its cuts are not all recorded");
-            return;
-        }
-        state.SetIterationTime(s);
-        songSeconds += s;
-        controlSeconds += c;
-    }
-    const double ratio = songSeconds / controlSeconds;
-    state.counters["control_ms"] = 1000.0 * controlSeconds / static_cast<double>(state.iterations());
-    state.counters["x_control"] = ratio;
-    state.counters["file_bytes"] = static_cast<double>(song.size());
-    state.SetLabel(ratio <= kTargetRatio ? "target <= 1.2x control: met" : "target <= 1.2x control: MISSED");
+    TimeAgainstControl(state, DamagedTracksSong(true), static_cast<std::int32_t>(kDamagedTracks),
+                       DamagedTracksSong(false), kTargetRatio);
 }
 BENCHMARK(BM_DamagedTracksBesideALongTempoMap)->UseManualTime()->Unit(benchmark::kMillisecond);
 

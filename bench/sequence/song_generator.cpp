@@ -2,19 +2,10 @@
 
 #include "song_generator.h"
 
+#include "smf_bytes.h"
+
 namespace velmidi::bench {
 namespace {
-
-void PutBE32(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    for (int shift = 24; shift >= 0; shift -= 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutBE16(std::vector<std::uint8_t>& out, std::uint32_t v)
-{
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-    out.push_back(static_cast<std::uint8_t>(v));
-}
 
 void PutTrack(std::vector<std::uint8_t>& out, std::uint32_t track, std::uint32_t events, Timing timing)
 {
@@ -53,11 +44,7 @@ void PutTrack(std::vector<std::uint8_t>& out, std::uint32_t track, std::uint32_t
 
 std::vector<std::uint8_t> MakeSong(std::uint32_t tracks, std::uint32_t events, Timing timing)
 {
-    std::vector<std::uint8_t> out = {'M', 'T', 'h', 'd'};
-    PutBE32(out, 6);
-    PutBE16(out, 1);
-    PutBE16(out, tracks);
-    PutBE16(out, 480);
+    std::vector<std::uint8_t> out = SmfHeader(tracks);
     out.reserve(out.size() + std::size_t{events} * 4 + std::size_t{tracks} * 20);
     for (std::uint32_t t = 0; t < tracks; ++t) {
         std::uint32_t share = events / tracks + (t < events % tracks ? 1 : 0);
