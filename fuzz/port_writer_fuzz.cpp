@@ -51,6 +51,11 @@ bool SameBytes(const SeqEvent& a, const SeqEvent& b)
            std::memcmp(a.sysEx->data, b.sysEx->data, a.sysEx->length) == 0;
 }
 
+// A per-port file counts 19.2 ticks a millisecond in a 32-bit clock: an event
+// past this song time (62 hours, behind a note held that long) cannot come
+// back from it, and a reader's clock wraps there.
+constexpr std::int64_t kLastWritableMs = 0xFFFFFFFFll * 10 / 192;
+
 // Compares the written events whose loop-start mark is isLoopStart, in order:
 // the merge moves a loop start ahead of the other events at its time, so the
 // two kinds keep their order only among themselves.
@@ -64,6 +69,7 @@ void CompareReloaded(SeqEvent* const* list, std::int32_t count, bool writePortCh
     };
     for (std::int32_t i = 0; i < count; ++i) {
         const SeqEvent& want = *list[i];
+        if (want.timeMs > kLastWritableMs) return;
         if (!Written(want) || (want.kind == EventKind::LoopStart) != isLoopStart) continue;
         if (nextBack() == back.eventCount) {
             // The merge trims what follows the last channel event or display; nothing else may be missing.

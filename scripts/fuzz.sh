@@ -5,7 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${VELMIDI_FUZZ_SECONDS:-60}"
-targets=(smf_loader renderer_answers port_writer)
+targets=(smf_loader renderer_answers port_writer merge_cuts)
+# Each target's seeds; the cut record feeds on the loader's songs.
+declare -A seeds=([smf_loader]=smf_loader [renderer_answers]=renderer_answers [port_writer]=port_writer
+                  [merge_cuts]=smf_loader)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
@@ -19,7 +22,7 @@ for t in "${targets[@]}"; do
   echo "fuzz: $t for ${seconds} s"
   if ! "build/fuzz/bin/${t}_fuzz" -max_total_time="$seconds" -timeout=2 -rss_limit_mb=2048 \
       -max_len=1048576 -print_final_stats=1 -artifact_prefix="$work/$t/artifacts/" \
-      "$work/$t/corpus" "fuzz/corpus/$t" >"$work/$t/log" 2>&1; then
+      "$work/$t/corpus" "fuzz/corpus/${seeds[$t]}" >"$work/$t/log" 2>&1; then
     echo "fuzz: $t FAILED; the last lines of its log and the input that failed:"
     tail -n 40 "$work/$t/log"
     for a in "$work/$t/artifacts"/*; do

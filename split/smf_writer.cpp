@@ -23,7 +23,7 @@ constexpr std::uint8_t kTail[6] = {0x81, 0xE1, 0x00, 0xFF, 0x2F, 0x00};  // 1500
 // Ticks for an event time. The carry gathers the fractions of the absolute
 // tick values; each time it reaches a whole tick the event moves one later.
 struct TickClock {
-    std::uint32_t writtenTick = 0;
+    std::uint64_t writtenTick = 0;  // absolute, in 64 bits: a gap may pass 2^31 ticks (31 hours)
     double carry = 0.0;
 
     std::uint32_t DeltaFor(std::int32_t timeMs)
@@ -35,16 +35,17 @@ struct TickClock {
         // multiples of 2^32 in the carry, billions of single-tick steps.
         const auto whole = static_cast<std::uint64_t>(x);
         carry += x - static_cast<double>(whole);
-        auto ticks = static_cast<std::uint32_t>(whole);  // the low 32 bits
+        std::uint64_t ticks = whole;
         while (carry >= 1.0) {
             carry -= 1.0;
             ticks += 1;
         }
-        // Events never go back in time in the file.
-        std::int32_t delta = static_cast<std::int32_t>(ticks - writtenTick);
-        if (delta < 0) delta = 0;
-        writtenTick += static_cast<std::uint32_t>(delta);
-        return static_cast<std::uint32_t>(delta);
+        // Events never go back in time in the file. The file's own tick
+        // counter is 32 bits, so a gap keeps its low 32 bits.
+        if (ticks <= writtenTick) return 0;
+        const auto delta = static_cast<std::uint32_t>(ticks - writtenTick);
+        writtenTick = ticks;
+        return delta;
     }
 };
 

@@ -82,6 +82,7 @@ TEST(SmfWriterLateTimes, AGapBeyondOneQuantityIsBridgedByEmptyTextEvents)
         {"just under four hours: one quantity", 13981013, 0},  // 268435449.6 ticks
         {"five hours", 18000000, 1},                           // 345600000 ticks
         {"nine hours", 32400000, 2},                           // 622080000 ticks
+        {"forty hours: more than 2^31 ticks", 144000000, 10},  // 2764800000 ticks
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
