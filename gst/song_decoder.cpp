@@ -7,6 +7,7 @@
 #include "hosting/exit_codes.h"
 #include "hosting/progress.h"
 #include "hosting/renderer_check.h"
+#include "mox/velmidi.h"
 
 namespace velmidi::gst {
 namespace {
@@ -149,6 +150,20 @@ std::uint32_t SongDecoder::Render(void* buffer, std::uint32_t frames)
 std::uint64_t SongDecoder::Seek(std::uint64_t frame)
 {
     return decoder_.decoder->Seek(frame, 0);
+}
+
+std::optional<std::uint64_t> SongDecoder::MoveTo(std::uint64_t frame)
+{
+    mox::IVelmidiExactSeek* seek = nullptr;
+    if (decoder_.decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) !=
+            mox::S_OK ||
+        seek == nullptr)
+        return std::nullopt;
+    std::uint64_t reached = 0;
+    const mox::MoxStatus status = seek->MoveTo(frame, &reached);
+    seek->Release();
+    if (status != mox::S_OK) return std::nullopt;
+    return reached;
 }
 
 }  // namespace velmidi::gst

@@ -64,6 +64,12 @@ public:
     // The stream position from which it now continues: a backward target
     // restarts the song, a later one changes nothing.
     std::uint64_t Seek(std::uint64_t frame);
+    // Moves the stream to frame at once, forward or back, through the
+    // renderers' own seek, and returns the position reached (the stream's
+    // first frame for a target before it, the song's last event for one past
+    // it). Nothing, with nothing moved, when the module or a renderer of the
+    // song cannot: then only Seek and pulling up to the target get there.
+    std::optional<std::uint64_t> MoveTo(std::uint64_t frame);
 
 private:
     [[noreturn]] void ExplainFailedOpen();  // why Open gave no decoder, as a HostError

@@ -184,16 +184,42 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
 
 // ---- streaming ----------------------------------------------------------------
 
-// Reaches target: a backward one restarts the song, then frames are pulled
-// and dropped up to it, under the stall clock from fromSeconds on. Returns
-// the song position reached, in frames.
-guint64 Reposition(SongDecoder& decoder, host::RenderWatch& watch, double fromSeconds, guint64 targetFrame)
+bool Flushing(GstPad* pad)
+{
+    GST_OBJECT_LOCK(pad);
+    const bool flushing = GST_PAD_IS_FLUSHING(pad);
+    GST_OBJECT_UNLOCK(pad);
+    return flushing;
+}
+
+struct Repositioned {
+    guint64 position;  // song position of the decoder's next frame
+    bool interrupted;  // the pad began flushing before target was reached
+};
+
+// Reaches target at once through the renderers' seek when every renderer of
+// the song offers one. Otherwise a backward target restarts the song, then
+// frames are pulled and dropped up to it, under the stall clock from
+// fromSeconds on. That pulling gives up as soon as srcPad flushes (a newer
+// seek, or the element going down), which would otherwise wait for the song
+// to be rendered up to a far target.
+Repositioned Reposition(SongDecoder& decoder, host::RenderWatch& watch, double fromSeconds,
+                        guint64 targetFrame, GstPad* srcPad)
 {
     const guint32 rate = decoder.Info().sampleRate;
     watch.Progress(fromSeconds);
+    if (const std::optional<std::uint64_t> reached = decoder.MoveTo(targetFrame)) {
+        watch.Rest();
+        return {*reached, false};
+    }
     guint64 position = decoder.Seek(targetFrame);
     std::vector<std::uint8_t> scratch(std::size_t{decoder.ChunkFrames()} * decoder.FrameBytes());
+    bool interrupted = false;
     while (position < targetFrame) {
+        if (Flushing(srcPad)) {
+            interrupted = true;
+            break;
+        }
         const auto want =
             static_cast<std::uint32_t>(std::min<guint64>(targetFrame - position, decoder.ChunkFrames()));
         const std::uint32_t got = decoder.Render(scratch.data(), want);
@@ -202,7 +228,7 @@ guint64 Reposition(SongDecoder& decoder, host::RenderWatch& watch, double fromSe
         watch.Progress(static_cast<double>(position) / rate);
     }
     watch.Rest();
-    return position;
+    return {position, interrupted};
 }
 
 // Sends the caps when they are due. False: not now (a seek's flush is on, and
@@ -224,8 +250,10 @@ bool PushCapsIfDue(VelmidiDec* self)
 }
 
 // Applies a pending seek and pushes the segment that follows it, and the
-// tags after the first one, as sticky events must come.
-void PushSegmentIfDue(VelmidiDec* self)
+// tags after the first one, as sticky events must come. False when the seek
+// was cut short by a flush: nothing is pushed, and the target waits for the
+// next turn unless a newer seek has replaced it by then.
+bool PushSegmentIfDue(VelmidiDec* self)
 {
     DecoderState& s = *self->state;
     const guint32 rate = s.decoder->Info().sampleRate;
@@ -235,14 +263,22 @@ void PushSegmentIfDue(VelmidiDec* self)
     {
         std::lock_guard lock(s.lock);
         target.swap(s.seekNs);
-        if (!target && !s.newSegment) return;
+        if (!target && !s.newSegment) return true;
         s.newSegment = false;
         segment = s.segment;
         seqnum = s.seqnum;
     }
     if (target) {
         const double from = static_cast<double>(s.positionNs.load()) / 1e9;
-        s.positionNs = FramesToNs(Reposition(*s.decoder, *s.watch, from, NsToFrames(*target, rate)), rate);
+        const Repositioned got =
+            Reposition(*s.decoder, *s.watch, from, NsToFrames(*target, rate), self->srcPad);
+        s.positionNs = FramesToNs(got.position, rate);
+        if (got.interrupted) {
+            std::lock_guard lock(s.lock);
+            if (!s.seekNs) s.seekNs = target;
+            s.newSegment = true;
+            return false;
+        }
     }
     const guint64 position = s.positionNs;
     if (!target) {
@@ -258,6 +294,7 @@ void PushSegmentIfDue(VelmidiDec* self)
         gst_tag_list_unref(s.pendingTags);
         s.pendingTags = nullptr;
     }
+    return true;
 }
 
 void EndStream(VelmidiDec* self)
@@ -388,10 +425,7 @@ void StreamLoop(gpointer element)
     try {
         TurnReports reports;
         if (!s.decoder && !OpenSong(self, reports)) return StopStreaming(self);
-        if (PushCapsIfDue(self)) {
-            PushSegmentIfDue(self);
-            PushNextBlock(self, reports);
-        }
+        if (PushCapsIfDue(self) && PushSegmentIfDue(self)) PushNextBlock(self, reports);
         PostWarnings(self, reports);
     } catch (const std::exception& error) {
         GST_ELEMENT_ERROR(self, CORE, FAILED, ("velmididec: %s", error.what()), (nullptr));

@@ -10,13 +10,13 @@
 
 #include "host/audio_format.h"
 #include "host/commands.h"
-#include "hosting/exit_codes.h"
-#include "hosting/interrupt.h"
 #include "host/option_checks.h"
 #include "host/render.h"
 #include "host/song_input.h"
 #include "host/song_time.h"
 #include "host/sound_option_flags.h"
+#include "hosting/exit_codes.h"
+#include "hosting/interrupt.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {
@@ -58,6 +58,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     if (args.to && *args.to <= 0) throw HostError(ExitCode::Usage, "--to must lie after the song's start.");
     if (args.from && args.to && *args.to <= *args.from)
         throw HostError(ExitCode::Usage, "--to must lie after --from.");
+    if (args.options.renderUpToFrom && !args.from)
+        throw HostError(ExitCode::Usage, "--exact goes with --from: it says how to get there.");
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
@@ -131,6 +133,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "  velmidi render song.mid                    writes ./song.wav\n"
         "  velmidi render song.mid -o take1.wav --rate 48000 --set SkipSilence=1\n"
         "  velmidi render song.mid --from 1:30 --to 2:00 -o middle.wav\n"
+        "  velmidi render song.mid --from 1:30 --exact -o rest.wav   as a full render has it\n"
         "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n\n"
         "  velmidi render song.mid -o song.flac        FLAC, chosen by the extension\n"
         "  velmidi render song.mid -o - | sox -t wav - -d      play it as it renders\n\n"
@@ -168,6 +171,10 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
             "start at this song time: seconds, m:ss(.s) or h:mm:ss")
         ->check(SongTimeCheck())
         ->type_name("TIME");
+    render->add_flag("--exact", args.options.renderUpToFrom,
+                     "with --from: render the song up to TIME and drop it, for audio bit for bit that of "
+                     "a full render (slower; without it the renderer moves to TIME at once and strikes "
+                     "the notes held there again)");
     render
         ->add_option_function<std::string>(
             "--to", [&args](const std::string& text) { args.to = ParseSongTime(text); },

@@ -10,16 +10,21 @@
 
 #include "host/audio_format.h"
 #include "host/audio_writer.h"
-#include "hosting/exit_codes.h"
 #include "host/session.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 
 struct RenderOptions {
     std::uint32_t sampleRate = 0;       // requested; 0 = the plug-in's choice
     FormatRequest format;               // --format; the rest comes from the output name
-    std::optional<double> fromSeconds;  // song time; earlier audio is rendered and dropped
-    std::optional<double> toSeconds;    // song time at which rendering stops
+    std::optional<double> fromSeconds;  // song time where the audio kept starts
+    // With fromSeconds: the song is rendered from its start and what lies
+    // before fromSeconds dropped, for audio bit for bit that of a straight
+    // render, instead of moving the renderers there at once (notes held
+    // there are struck again).
+    bool renderUpToFrom = false;
+    std::optional<double> toSeconds;  // song time at which rendering stops
     bool showProgress = true;
     bool numberClashingNames = false;  // batch: NAME-2.wav for a second song NAME, instead of a refusal
     bool allowMissingPorts = false;    // a split song's failed port is a warning, not a failure

@@ -7,15 +7,15 @@
 #include <system_error>
 #include <vector>
 
+#include "host/render.h"
+#include "host/song_input.h"
 #include "hosting/exit_codes.h"
 #include "hosting/host_objects.h"
 #include "hosting/interrupt.h"
 #include "hosting/plugin_reports.h"
 #include "hosting/progress.h"
-#include "host/render.h"
 #include "hosting/render_watch.h"
 #include "hosting/song_facts.h"
-#include "host/song_input.h"
 #include "hosting/song_read.h"
 
 namespace velmidi::host {
@@ -185,12 +185,30 @@ struct Pulled {
     std::uint64_t written;  // frames kept
 };
 
+// Moves the stream to span.fromFrame through the renderers' own seek, where
+// the module and every renderer of the song offer it, and returns the
+// position reached; else where the stream is, from which the audio before
+// span.fromFrame is pulled and dropped.
+std::uint64_t MoveToSpan(mox::IMoxDecoder* decoder, Span span, std::uint64_t start)
+{
+    if (span.fromFrame <= start) return start;
+    mox::IVelmidiExactSeek* seek = nullptr;
+    if (decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) != mox::S_OK ||
+        seek == nullptr)
+        return start;
+    std::uint64_t reached = start;
+    if (seek->MoveTo(span.fromFrame, &reached) != mox::S_OK) reached = start;
+    seek->Release();
+    return reached;
+}
+
 // Pulls the stream to its end, to span.toFrame, or to overrunFrame, where a
-// renderer that never ends is given up on. With lostPortEnds, a port
-// reported lost ends the pull at once: the run fails for it anyway, and the
-// other ports need not play to the end first.
-Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, std::uint64_t overrunFrame,
-                 AudioWriter& writer, ProgressLine* progress, RenderWatch& watch,
+// renderer that never ends is given up on. With moveToFrom, the stream is
+// first moved to span.fromFrame where the renderers can seek. With
+// lostPortEnds, a port reported lost ends the pull at once: the run fails
+// for it anyway, and the other ports need not play to the end first.
+Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, bool moveToFrom,
+                 std::uint64_t overrunFrame, AudioWriter& writer, ProgressLine* progress, RenderWatch& watch,
                  const PluginReports* lostPortEnds)
 {
     const std::uint32_t chunk =
@@ -200,7 +218,9 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
     // A Seek to a later position moves nothing and tells where the stream
     // starts in song time (past the lead-in when silence is skipped).
     const std::uint64_t start = decoder->Seek(~std::uint64_t{0}, 0);
-    std::uint64_t position = start;
+    watch.Progress(static_cast<double>(start) / info.sampleRate);
+    const std::uint64_t pulledFrom = moveToFrom ? MoveToSpan(decoder, span, start) : start;
+    std::uint64_t position = pulledFrom;
     std::uint64_t written = 0;
     while (position < span.toFrame && position <= overrunFrame) {
         if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
@@ -218,8 +238,10 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
         position += got;
         if (progress != nullptr)
             progress->Update(static_cast<double>(position) / info.sampleRate,
-                             static_cast<double>(position - start) / info.sampleRate);
+                             static_cast<double>(position - pulledFrom) / info.sampleRate);
     }
+    // The stream's start, not where the move took it: its checks compare the
+    // stream with the whole song, of which a move skips nothing.
     return {start, position, written};
 }
 
@@ -382,8 +404,8 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
             : SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds,
                               info.sampleRate);
     const Pulled pulled =
-        PullAudio(ref.decoder, info, span, overrunFrame, writer, progress ? &*progress : nullptr, watch,
-                  options.allowMissingPorts ? nullptr : &reports);
+        PullAudio(ref.decoder, info, span, !options.renderUpToFrom, overrunFrame, writer,
+                  progress ? &*progress : nullptr, watch, options.allowMissingPorts ? nullptr : &reports);
     progress.reset();
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);

@@ -180,6 +180,7 @@ public:
     void Render(std::int16_t* out, std::uint32_t frames) override
     {
         fluid_synth_write_s16(synth_, static_cast<int>(frames), out, 0, 2, out, 1, 2);
+        framesWritten_ += frames;
     }
 
     std::uint32_t ActiveVoices() const override
@@ -197,15 +198,21 @@ public:
 
     void AlignTo(std::uint64_t songFrame) override
     {
-        // FluidSynth starts notes at its next 64-frame block: render the
-        // silent part of a block first, so blocks start where they would
-        // counted from the song's start.
+        // FluidSynth starts notes at its next 64-frame block, its blocks
+        // counted from its creation: a reset does not start a new one. Render
+        // (and drop) up to the point of the block where songFrame would lie,
+        // counted from the song's start, so that a restart or a seek puts
+        // every event on the frame a straight render puts it.
         std::int16_t discard[2 * kFluidBlockFrames];
-        const auto lead = static_cast<int>(songFrame % kFluidBlockFrames);
+        const std::uint64_t into = framesWritten_ % kFluidBlockFrames;
+        const auto lead =
+            static_cast<int>((songFrame % kFluidBlockFrames + kFluidBlockFrames - into) % kFluidBlockFrames);
         if (lead != 0) fluid_synth_write_s16(synth_, lead, discard, 0, 2, discard, 1, 2);
+        framesWritten_ += static_cast<std::uint64_t>(lead);
     }
 
     VoiceLoss VoicesLost() const override { return lost_; }
+
     std::uint32_t Polyphony() const override
     {
         const int n = fluid_synth_get_polyphony(synth_);
@@ -272,6 +279,7 @@ private:
     }
 
     fluid_settings_t* settings_ = nullptr;
+    std::uint64_t framesWritten_ = 0;  // by FluidSynth since it was made: where its block stands
     fluid_synth_t* synth_ = nullptr;
     std::uint32_t channelCount_ = 16;
     double baseGain_ = 0.2;

@@ -53,7 +53,7 @@ _velmidi_render()
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-o --output -d --dir -n --number-names -j --jobs --rate --set --from --to --format
+        COMPREPLY=($(compgen -W "-o --output -d --dir -n --number-names -j --jobs --rate --set --from --exact --to --format
             --soundfont --gain --reverb --chorus --polyphony --engine -v --verbose -q --quiet --plugin -h --help" -- "$cur"))
         return
     fi

@@ -1,13 +1,16 @@
-// velmididec in pipelines built here: playbin chooses it, seeks land on the
-// frames a straight render has there, bad input and a missing renderer end
-// the pipeline with an error, and stopping mid-song leaves nothing behind.
+// velmididec in pipelines built here: playbin chooses it, seeks land on their
+// frame and sound as the song does from there, a far seek gives way to a stop
+// or a newer seek, bad input and a missing renderer end the pipeline with an
+// error, and stopping mid-song leaves nothing behind.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <thread>
 
 #include <gst/app/gstappsrc.h>
 
 #include "gst_harness.h"
+#include "integration/timed_song.h"
 #include "support/program_link.h"
 
 namespace velmidi::testing {
@@ -74,30 +77,73 @@ TEST_F(GstPipeline, PlaybinChoosesVelmididecForAMidiFile)
     }
 }
 
-TEST_F(GstPipeline, SeeksLandOnTheFramesOfAStraightRender)
+// Organ notes, whose release has died away 450 ms after their note-off; port
+// 0: 250-500, 64 held from heldFromMs to 2000, 3000-3200; with two ports,
+// port 1 plays 600-900. heldFromMs moves the held note's start: a seek into
+// it strikes it there, as that song plays it.
+Bytes HeldNoteSong(bool twoPorts, std::uint32_t heldFromMs = 1000)
+{
+    std::vector<TimedEvent> port0 = {{0, Program(0, 16)},    {250, NoteOn(0, 60, 100)},
+                                     {500, NoteOff(0, 60)},  {heldFromMs, NoteOn(0, 64, 90)},
+                                     {2000, NoteOff(0, 64)}, {3000, NoteOn(0, 67, 100)},
+                                     {3200, NoteOff(0, 67)}};
+    if (!twoPorts) return SongOf({PortTrack(0, port0)});
+    return SongOf({PortTrack(0, port0), PortTrack(1, OrganNote(600, 900, 72))});
+}
+
+TEST_F(GstPipeline, SeeksLandOnTheirFrameAndSoundAsTheSongFromThere)
 {
     struct Case {
         const char* name;
+        const char* renderer;  // a faulty renderer offering no seek of its own; null: ours, which seeks
         Bytes song;
+        Bytes reference;       // its straight render is what follows the target; empty: the song's
         double playedSeconds;  // pulled before the seek
         double targetSeconds;
         bool throughPlaybin;  // as gst-play-1.0 and desktop players seek: from the sink up
     };
     const Case cases[] = {
-        {"direct, back to 0", ScaleSong(), 2.5, 0.0, false},
-        {"direct, back to the middle", ScaleSong(), 3.0, 1.75, false},
-        {"direct, forward to the middle", ScaleSong(), 0.5, 2.25, false},
-        {"split, back to 0", TwoPortSong(), 1.0, 0.0, false},
-        {"split, forward to the middle", TwoPortSong(), 0.25, 0.75, false},
-        {"playbin, back to the middle", ScaleSong(), 3.0, 1.0, true},
-        {"playbin, forward", ScaleSong(), 0.5, 3.0, true},
+        {"direct, back to 0", nullptr, HeldNoteSong(false), {}, 2.5, 0.0, false},
+        {"direct, back into the held note", nullptr, HeldNoteSong(false), HeldNoteSong(false, 1750), 3.0,
+         1.75, false},
+        {"direct, forward into the held note", nullptr, HeldNoteSong(false), HeldNoteSong(false, 1250), 0.5,
+         1.25, false},
+        {"direct, forward into a rest", nullptr, HeldNoteSong(false), {}, 0.5, 2.6, false},
+        {"split, back to 0", nullptr, HeldNoteSong(true), {}, 1.0, 0.0, false},
+        {"split, forward into the held note", nullptr, HeldNoteSong(true), HeldNoteSong(true, 1500), 0.25,
+         1.5, false},
+        {"playbin, back into the held note", nullptr, HeldNoteSong(false), HeldNoteSong(false, 1250), 3.0,
+         1.25, true},
+        {"playbin, forward into a rest", nullptr, HeldNoteSong(false), {}, 0.5, 2.6, true},
+        // The renderer's stream counts its bytes: a block dropped twice or
+        // not at all shows, as does a restart that is not one.
+        {"no seek in the renderer, forward",
+         "pattern.exe",
+         SongOf({PortTrack(0, OrganNote(250, 1500))}),
+         {},
+         0.25,
+         1.0,
+         false},
+        {"no seek in the renderer, back",
+         "pattern.exe",
+         SongOf({PortTrack(0, OrganNote(250, 1500))}),
+         {},
+         1.25,
+         0.5,
+         false},
     };
     constexpr std::size_t kCompared = kRate / 2;
-    WriteSettings("MultiportMode=0\n");  // a song of two ports is split and mixed
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
+        std::string settings = "MultiportMode=0\n";  // a song of two ports is split and mixed
+        if (c.renderer != nullptr) {
+            LinkProgram(VELMIDI_FAULTY_RENDERER, Path(c.renderer));
+            settings += "TimidiCPPath=" + Path(c.renderer).string() + "\n";
+        }
+        WriteSettings(settings);
         const auto song = WriteSong("song.mid", c.song);
-        const RawAudio straight = StraightRender(song);
+        const RawAudio straight =
+            StraightRender(c.reference.empty() ? song : WriteSong("ref.mid", c.reference));
         GstElement* pipeline =
             c.throughPlaybin
                 ? Launch("playbin uri=" + Uri(song) + " audio-sink=\"appsink name=out sync=false\"")
@@ -122,6 +168,68 @@ TEST_F(GstPipeline, SeeksLandOnTheFramesOfAStraightRender)
         gint64 position = -1;
         EXPECT_TRUE(gst_element_query_position(pipeline, GST_FORMAT_TIME, &position));
         EXPECT_GE(position, static_cast<gint64>(target));
+        Finish(pipeline);
+    }
+}
+
+// A song of two hours, a note every 30 s so that no rest is cut.
+Bytes TwoHourSong()
+{
+    std::vector<TimedEvent> notes = {{0, Program(0, 16)}};
+    for (std::uint32_t ms = 250; ms < 2 * 3600 * 1000; ms += 30000) {
+        notes.push_back({ms, NoteOn(0, 60, 100)});
+        notes.push_back({ms + 200, NoteOff(0, 60)});
+    }
+    return SongOf({PortTrack(0, notes)});
+}
+
+// Whether the renderer seeks or the element must pull the song up to the
+// target and drop it, the element going down or a newer seek does not wait
+// for the old one to get there.
+TEST_F(GstPipeline, AFarSeekGivesWayAtOnce)
+{
+    struct Case {
+        const char* name;
+        const char* renderer;  // a faulty renderer offering no seek of its own; null: ours, which seeks
+        bool seekAgain;        // else the pipeline is set to NULL
+    };
+    const Case cases[] = {
+        {"renderer that seeks, NULL", nullptr, false},
+        {"renderer without a seek, NULL", "silence-4096.exe", false},
+        {"renderer without a seek, a seek back", "silence-4096.exe", true},
+    };
+    const auto song = WriteSong("long.mid", TwoHourSong());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string settings;
+        if (c.renderer != nullptr) {
+            LinkProgram(VELMIDI_FAULTY_RENDERER, Path(c.renderer));
+            settings += "TimidiCPPath=" + Path(c.renderer).string() + "\n";
+        }
+        WriteSettings(settings);
+        GstElement* pipeline = Decoding(song);
+        ASSERT_NE(pipeline, nullptr);
+        GstClockTime pts;
+        ASSERT_EQ(PullFrames(pipeline, kRate / 4, &pts).Frames(), kRate / 4);
+        ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH,
+                                            static_cast<gint64>(7000 * GST_SECOND)));
+        // Long enough for the streaming thread to be well into the seek.
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        const auto start = std::chrono::steady_clock::now();
+        if (c.seekAgain) {
+            ASSERT_TRUE(gst_element_seek_simple(pipeline, GST_FORMAT_TIME, GST_SEEK_FLAG_FLUSH, 0));
+        } else {
+            EXPECT_EQ(gst_element_set_state(pipeline, GST_STATE_NULL), GST_STATE_CHANGE_SUCCESS);
+        }
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        EXPECT_LT(took, 0.5);
+        if (c.seekAgain) {
+            // The newer seek is the one served.
+            EXPECT_EQ(PullFrames(pipeline, kRate / 4, &pts).Frames(), kRate / 4);
+            EXPECT_EQ(pts, 0u);
+        } else {
+            EXPECT_TRUE(Leftovers().empty()) << Leftovers().front();
+        }
         Finish(pipeline);
     }
 }
@@ -220,8 +328,9 @@ TEST_F(GstPipeline, ACutIsAWarningAndTheSongPlaysOn)
     const Ending ending = RunToEnd(pipeline);
     EXPECT_TRUE(ending.eos) << ending.message;
     ASSERT_EQ(ending.warnings.size(), 1u);
-    EXPECT_NE(ending.warnings[0].find("the song is cut after 60 s without a note sounding: track 0 at byte 34"),
-              std::string::npos)
+    EXPECT_NE(
+        ending.warnings[0].find("the song is cut after 60 s without a note sounding: track 0 at byte 34"),
+        std::string::npos)
         << ending.warnings[0];
     Finish(pipeline);
 }

@@ -39,6 +39,7 @@ TEST(HostErrors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
         {"several songs, no folder", "render song.mid song.mid", 2, "add -d OUTDIR"},
         {"to before from", "render song.mid -o out.wav --from 1 --to 0.5", 2, "--to must lie after --from"},
         {"from past the end", "render song.mid -o out.wav --from 9", 2, "past the end of song.mid"},
+        {"exact without from", "render song.mid -o out.wav --exact", 2, "--exact goes with --from"},
         {"from past the end, renderer fails too",
          "render song.mid -o out.wav --from 9 --set TimidiCPPath=/bin/false", 2, "past the end of song.mid"},
         {"unknown setting", "render song.mid -o out.wav --set Loud=1", 2, "\"Loud\" is not a setting"},

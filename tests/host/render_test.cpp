@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "host_runner.h"
+#include "integration/timed_song.h"
 
 namespace velmidi::testing {
 namespace {
@@ -96,6 +97,61 @@ TEST(HostRender, FromAndToKeepThatStretchOfSongTime)
             EXPECT_GE(wav.frames, kSongEnd - kRate / 4);
         }
         ExpectOnsetAt(wav, c.onset);
+    }
+}
+
+// Organ notes (their release dies away 450 ms after the note-off): 250-500,
+// 64 held from heldFromMs to 2000, 3000-3200.
+Bytes HeldNoteSong(std::uint32_t heldFromMs = 1000)
+{
+    return SongOf({PortTrack(0, {{0, Program(0, 16)},
+                                 {250, NoteOn(0, 60, 100)},
+                                 {500, NoteOff(0, 60)},
+                                 {heldFromMs, NoteOn(0, 64, 90)},
+                                 {2000, NoteOff(0, 64)},
+                                 {3000, NoteOn(0, 67, 100)},
+                                 {3200, NoteOff(0, 67)}})});
+}
+
+TEST(HostRender, FromMovesTheRendererThereAndExactRendersUpToIt)
+{
+    struct Case {
+        const char* name;
+        const char* args;
+        std::uint32_t referenceHeldFromMs;  // the song whose straight render follows --from
+    };
+    const Case cases[] = {
+        {"into a held note, which is struck there", "--from 1.5", 1500},
+        {"into a held note, rendered up to it", "--from 1.5 --exact", 1000},
+        {"into a rest", "--from 2.6", 1000},
+        {"into a rest, rendered up to it", "--from 2.6 --exact", 1000},
+    };
+    HostSandbox box;
+    box.WriteSong("song.mid", HeldNoteSong());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const RunResult run = box.Run(std::string("render song.mid -o from.wav ") + c.args);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        box.WriteSong("ref.mid", HeldNoteSong(c.referenceHeldFromMs));
+        const RunResult straight = box.Run("render ref.mid -o ref.wav");
+        ASSERT_EQ(straight.exitCode, 0) << straight.err;
+        const Wav got = ReadWav(box.Path("from.wav"));
+        const Wav whole = ReadWav(box.Path("ref.wav"));
+        ASSERT_TRUE(got.ok && whole.ok);
+        const double fromSeconds = std::stod(std::string(c.args).substr(7));
+        const auto skipped = static_cast<std::size_t>(2 * std::llround(fromSeconds * kRate));
+        ASSERT_GT(whole.samples.size(), skipped);
+        const std::vector<double> want(whole.samples.begin() + static_cast<std::ptrdiff_t>(skipped),
+                                       whole.samples.end());
+        ASSERT_GT(got.FirstSoundingFrame(), -1);
+        std::size_t same = 0;
+        while (same < got.samples.size() && same < want.size() && got.samples[same] == want[same]) ++same;
+        // After the last note-off the tail is cut on a 256-frame grid of the
+        // renderer's blocks, which a move shifts: the ends may differ that
+        // much, in silence.
+        const std::size_t common = std::min(got.samples.size(), want.size());
+        EXPECT_EQ(same, common) << "samples alike before the first difference";
+        EXPECT_LT(std::max(got.samples.size(), want.size()) - common, 2u * 256u);
     }
 }
 
