@@ -51,9 +51,17 @@ std::vector<std::filesystem::path> BesideElement(const std::filesystem::path& el
 }
 
 SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
-                         const std::string& realFileName, const std::string& songName)
+                         const std::string& realFileName, const std::string& songName,
+                         const std::vector<std::string>& settings)
     : store_(host::DefaultSettingsPath()), songName_(songName)
 {
+    for (const std::string& item : settings) {
+        const auto equals = item.find('=');
+        if (equals == std::string::npos || equals == 0)
+            throw host::HostError(host::ExitCode::Usage,
+                                  "the settings property takes KEY=VALUE entries, not \"" + item + "\".");
+        store_.Override(item.substr(0, equals), item.substr(equals + 1));
+    }
     // The renderer installed with the element, while the settings name none;
     // never written to the file.
     if (const auto renderer = FindBesideElement(elementFolder, kRendererFileName))

@@ -34,8 +34,10 @@ public:
     // temporary file. songName names it in messages. Throws host::HostError:
     // a damaged settings file, not a MIDI file, no renderer, no plug-in, a
     // song the plug-in cannot open or a format it cannot stream.
+    // settings: "Key=Value" each, above the settings file for this song only.
     SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
-                const std::string& realFileName, const std::string& songName);
+                const std::string& realFileName, const std::string& songName,
+                const std::vector<std::string>& settings = {});
     ~SongDecoder() = default;  // stops the renderers, then removes the temporary file
     SongDecoder(const SongDecoder&) = delete;
     SongDecoder& operator=(const SongDecoder&) = delete;

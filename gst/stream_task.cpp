@@ -152,9 +152,14 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
     const SongSource source = FindSongSource(self->sinkPad, s.bytes);
     // Made here, on the thread that starts the renderers: the watch stops this thread's children.
     s.watch = std::make_unique<host::RenderWatch>(s.stallSeconds);
+    std::vector<std::string> settings;
+    {
+        std::lock_guard lock(s.lock);
+        settings = s.settings;
+    }
     try {
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
-                                                  source.displayName);
+                                                  source.displayName, settings);
     } catch (const host::HostError& error) {
         if (Stalled(s)) {
             PostStall(self, reports);

@@ -161,7 +161,7 @@ gboolean SrcActivateMode(GstPad* pad, GstObject*, GstPadMode mode, gboolean acti
 
 // ---- properties ---------------------------------------------------------------
 
-enum Property : guint { kPropertyStallTimeout = 1 };
+enum Property : guint { kPropertyStallTimeout = 1, kPropertySettings = 2 };
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
 {
@@ -169,6 +169,12 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     if (id == kPropertyStallTimeout) {
         // Taken by the next song opened.
         self->state->stallSeconds = g_value_get_double(value);
+    } else if (id == kPropertySettings) {
+        std::vector<std::string> settings;
+        if (auto* const* items = static_cast<gchar* const*>(g_value_get_boxed(value)))
+            for (; *items != nullptr; ++items) settings.emplace_back(*items);
+        std::lock_guard lock(self->state->lock);
+        self->state->settings = std::move(settings);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -179,6 +185,12 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     auto* self = reinterpret_cast<VelmidiDec*>(object);
     if (id == kPropertyStallTimeout) {
         g_value_set_double(value, self->state->stallSeconds);
+    } else if (id == kPropertySettings) {
+        std::lock_guard lock(self->state->lock);
+        std::vector<const gchar*> items;
+        for (const std::string& item : self->state->settings) items.push_back(item.c_str());
+        items.push_back(nullptr);
+        g_value_set_boxed(value, items.data());
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -240,6 +252,14 @@ static void velmidi_dec_class_init(VelmidiDecClass* klass)
                             "stream ends in an error naming them (0: wait for ever)",
                             0.0, G_MAXDOUBLE, kDefaultStallSeconds,
                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    // velmidi play hands its --set this way: the settings file stays as it is.
+    g_object_class_install_property(
+        objects, kPropertySettings,
+        g_param_spec_boxed("settings", "Settings",
+                           "KEY=VALUE settings for this element's songs only, above the settings file, "
+                           "never saved",
+                           G_TYPE_STRV,
+                           static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     element->change_state = ChangeState;
     gst_element_class_add_static_pad_template(element, &sinkTemplate);

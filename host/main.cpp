@@ -11,6 +11,7 @@
 #include "host/audio_format.h"
 #include "host/commands.h"
 #include "host/option_checks.h"
+#include "host/play_command.h"
 #include "host/render.h"
 #include "host/song_input.h"
 #include "host/song_time.h"
@@ -345,11 +346,13 @@ int Main(int argc, char** argv)
         "velmidi"};
     app.require_subcommand(1);
     RenderArgs renderArgs;
+    PlayArgs playArgs;
     std::filesystem::path plugin, song;
     std::string key, value;
     bool json = false;
     std::function<int()> run;
     DefineRender(app, renderArgs, plugin, run);
+    DefinePlay(app, playArgs, run);
     DefineConfig(app, plugin, key, value, run);
     DefineOthers(app, plugin, key, song, json, run);
     // Set last: subcommands made after it would inherit it.
@@ -372,12 +375,14 @@ int Main(int argc, char** argv)
     if (argc > 1 && argv[1][0] != '-' &&
         app.get_subcommands([&](CLI::App* c) { return c->get_name() == argv[1]; }).empty()) {
         if (LooksLikeSong(argv[1]))
-            std::fprintf(stderr, "velmidi: to render %s, say 'velmidi render %s' (see 'velmidi --help').\n",
-                         argv[1], argv[1]);
+            std::fprintf(stderr,
+                         "velmidi: to play %s, say 'velmidi play %s'; to render it, 'velmidi render %s' (see "
+                         "'velmidi --help').\n",
+                         argv[1], argv[1], argv[1]);
         else
             std::fprintf(stderr,
-                         "velmidi: there is no command \"%s\"; the commands are render, info, config, apply "
-                         "and inspect (see 'velmidi --help').\n",
+                         "velmidi: there is no command \"%s\"; the commands are render, play, info, config, "
+                         "apply and inspect (see 'velmidi --help').\n",
                          argv[1]);
         return ToInt(ExitCode::Usage);
     }

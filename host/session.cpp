@@ -1,8 +1,8 @@
 // Setting up the store and the plug-in for a command.
 #include "host/session.h"
 
-#include "hosting/exit_codes.h"
 #include "host/setting_keys.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 namespace {
@@ -37,6 +37,7 @@ Session::Session(const SessionOptions& options)
         const std::string refusal = CheckSettingValue(entry, value);
         if (!refusal.empty()) throw HostError(ExitCode::Usage, "--set " + item + ": " + refusal);
         store_.Override(entry.key, value);
+        overrides_.push_back(entry.key + "=" + value);
     }
 }
 

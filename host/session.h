@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/settings_table.h"
 #include "hosting/plugin_loader.h"
 #include "hosting/renderer_check.h"
 #include "hosting/settings_store.h"
-#include "host/settings_table.h"
 
 namespace velmidi::host {
 
@@ -28,6 +28,8 @@ public:
     LoadedPlugin& Plugin() { return plugin_; }
     mox::IMoxDecoderModule* Module() const { return plugin_.Module(); }
     const SettingsTable& Table() const { return table_; }
+    // The run's overrides as checked, "Key=Value" with the key as the plug-in spells it.
+    const std::vector<std::string>& Overrides() const { return overrides_; }
     // The entry for key, matched in any case; throws HostError(Usage)
     // suggesting the nearest key and naming them all.
     const SettingInfo& Entry(const std::string& key) const;
@@ -38,6 +40,7 @@ private:
     SettingsStore store_;  // declared first: the module holds a reference on it
     LoadedPlugin plugin_;
     SettingsTable table_;
+    std::vector<std::string> overrides_;
 };
 
 // The value as it is stored for entry: a relative file path made absolute.

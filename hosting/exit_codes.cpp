@@ -26,6 +26,7 @@ const char* ExitCodeHelp()
            "  10   a batch finished, but some songs failed (each is named above the total)\n"
            "  11   the song holds no events to play (render and inspect)\n"
            "  12   the reader of the output (-o -, a FIFO) went away; the render stopped, nothing is left\n"
+           "  13   play: no audio output could be opened (no sound server or device; try --audio-sink)\n"
            "  130  interrupted (Ctrl-C, SIGINT); no half-written file or renderer is left\n"
            "  143  terminated (SIGTERM); no half-written file or renderer is left\n";
 }

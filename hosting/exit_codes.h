@@ -22,6 +22,7 @@ enum class ExitCode : int {
     SomeSongsFailed = 10,  // a batch finished, but not every song was written
     NothingToPlay = 11,    // the song holds no event that would sound
     OutputClosed = 12,     // the reader of the output stream (-o -, a FIFO) went away
+    NoAudioOutput = 13,    // play: no audio output could be opened (no server, no device, a failing sink)
     Interrupted = 130,     // stopped by Ctrl-C (SIGINT); nothing was left behind
     Terminated = 143,      // stopped by SIGTERM; nothing was left behind
 };

@@ -188,6 +188,17 @@ void LastLibraryError(char* buffer, std::size_t bytes);
 // True when descriptor fd (0 stdin, 1 stdout, 2 stderr) is an interactive
 // terminal, so a progress display may redraw its line there.
 bool IsTerminal(int fd);
+// Key mode for an interactive player: the terminal on stdin hands over each
+// key as it is typed, unechoed, while Ctrl-C still raises the interrupt.
+// False when stdin is no terminal or its modes cannot be changed. The modes
+// found are kept, and RestoreTerminal puts them back (nothing when none were
+// changed); call it on every way out.
+bool EnterKeyMode();
+void RestoreTerminal();
+// Waits up to timeoutMs for keys on stdin and reads what is there, up to
+// bytes: the count read, 0 when nothing came in time or a stop was requested
+// (which ends the wait at once), -1 at the end of input or on failure.
+int ReadKeys(char* buffer, int bytes, int timeoutMs);
 
 // ---- top-level windows and the desktop shell -----------------------------------
 struct WindowObject;

@@ -86,9 +86,10 @@ TEST(HostOptions, ASongWithoutACommandGetsTheCommandToUse)
     box.WriteSong("song.mid", OneNoteSong());
     const RunResult run = box.Run("song.mid");
     EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("velmidi play song.mid"), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("velmidi render song.mid"), std::string::npos) << run.err;
-    const RunResult word = box.Run("play");
-    EXPECT_NE(word.err.find("there is no command \"play\""), std::string::npos) << word.err;
+    const RunResult word = box.Run("burn");
+    EXPECT_NE(word.err.find("there is no command \"burn\""), std::string::npos) << word.err;
 }
 
 }  // namespace
