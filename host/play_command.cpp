@@ -6,6 +6,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -18,6 +19,8 @@
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/progress.h"
+#include "hosting/song_facts.h"
+#include "hosting/song_read.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {
@@ -34,6 +37,7 @@ enum class Turn : std::uint8_t { Played, Failed, AudioFailed, Next, Previous, Qu
 
 struct Player {
     const PlayArgs& args;
+    mox::IVelmidiModule* module;               // the plug-in's description of songs, or null
     const std::vector<std::string>& settings;  // the checked --set, for the element
     const RendererReport& report;
     KeyModeScope& keys;
@@ -117,6 +121,22 @@ void Warn(Player& player, const std::string& text)
     std::fprintf(stderr, "velmidi: warning: %s\n", text.c_str());
 }
 
+// The element refuses a song that holds nothing to play as it refuses one
+// that is no MIDI file; the plug-in's description tells the two apart, so
+// that play's status is render's.
+void TellNothingToPlay(Player& player, const std::filesystem::path& song)
+{
+    try {
+        const std::optional<SongFacts> facts = DescribeSong(player.module, ReadSongFile(song), song.string());
+        if (facts && HasNothingToPlay(*facts)) {
+            player.failure = NothingToPlayMessage(song);
+            player.failureCode = ExitCode::NothingToPlay;
+        }
+    } catch (const HostError&) {
+        // No MIDI file, or unreadable: the element's word stands.
+    }
+}
+
 Turn PlaySong(Player& player, const Playlist& list)
 {
     const std::filesystem::path& name = list.Current();
@@ -140,6 +160,7 @@ Turn PlaySong(Player& player, const Playlist& list)
         if (state != SongState::Playing) {
             player.failure = song.Error();
             player.failureCode = song.ErrorCode();
+            if (player.failureCode == ExitCode::NotMidi) TellNothingToPlay(player, name);
             if (state == SongState::Ended) {
                 status.seconds = std::max(played, status.length);
                 if (!Quiet(player)) player.line.Draw(StatusText(status));
@@ -187,12 +208,13 @@ int RunPlay(const PlayArgs& args)
     CheckSoundOptions(args.sound);
     RendererReport report;
     PassToRenderer(args.sound, report.Path());
-    const Session session({{}, args.overrides});  // checks --set against the plug-in's own table
+    Session session({{}, args.overrides});  // checks --set against the plug-in's own table
     const ElementScope element;
     Playlist list(args.songs, args.loop, args.shuffle, std::random_device{}());
     KeyModeScope keys;
     StatusLine line(platform::IsTerminal(1));
-    Player player{args, session.Overrides(), report, keys, line, {}, 100, {}, {}, ExitCode::Ok};
+    Player player{args, session.Plugin().Extension(), session.Overrides(), report, keys, line, {}, 100, {}, {},
+                  ExitCode::Ok};
     std::size_t failed = 0, failedInARow = 0;
     ExitCode lastFailure = ExitCode::Ok;
     for (;;) {

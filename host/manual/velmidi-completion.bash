@@ -60,6 +60,28 @@ _velmidi_render()
     _velmidi_files "$cur"
 }
 
+# play shares render's sound options and --set, and has its own few.
+_velmidi_play()
+{
+    local cur=$1 prev=$2
+    case "$prev" in
+        --audio-sink) return ;;
+        --reverb | --chorus | --engine | --soundfont | --set | --gain | --polyphony)
+            _velmidi_render "$cur" "$prev"
+            return ;;
+    esac
+    if [[ $prev == = && ${COMP_WORDS[COMP_CWORD - 3]} == --set ]]; then
+        _velmidi_render "$cur" "$prev"
+        return
+    fi
+    if [[ $cur == -* ]]; then
+        COMPREPLY=($(compgen -W "--audio-sink --loop --shuffle --set --soundfont --gain --reverb --chorus
+            --polyphony --engine -v --verbose -q --quiet -h --help" -- "$cur"))
+        return
+    fi
+    _velmidi_files "$cur"
+}
+
 _velmidi_config()
 {
     local cur=$1 prev=$2 word=$3 count=$4
@@ -87,11 +109,12 @@ _velmidi()
     local cur=${COMP_WORDS[COMP_CWORD]} prev=${COMP_WORDS[COMP_CWORD - 1]}
     COMPREPLY=()
     if ((COMP_CWORD == 1)); then
-        COMPREPLY=($(compgen -W "render info config apply inspect --help --version" -- "$cur"))
+        COMPREPLY=($(compgen -W "render play info config apply inspect --help --version" -- "$cur"))
         return
     fi
     case "${COMP_WORDS[1]}" in
         render) _velmidi_render "$cur" "$prev" ;;
+        play) _velmidi_play "$cur" "$prev" ;;
         config) _velmidi_config "$cur" "$prev" "${COMP_WORDS[2]}" "$COMP_CWORD" ;;
         apply) ((COMP_CWORD == 2)) && COMPREPLY=($(compgen -W "$_velmidi_actions --plugin --help" -- "$cur")) ;;
         inspect)

@@ -64,6 +64,10 @@ TEST_F(HostManual, CompletionOffersCommandsOptionsSettingsAndValues)
         {"velmidi render --set Skip", "SkipSilence=\n"},
         {"velmidi render --set SkipSilence = ''", "0 1\n"},
         {"velmidi apply Open", "OpenTimidi95Folder\n"},
+        {"velmidi pl", "play\n"},
+        {"velmidi play song.mid --shu", "--shuffle\n"},
+        {"velmidi play song.mid --engine f", "fluidsynth\n"},
+        {"velmidi play --set SkipSilence = ''", "0 1\n"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.words);

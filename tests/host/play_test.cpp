@@ -148,6 +148,34 @@ TEST(HostPlay, AFailingSongIsReportedAndTheListGoesOn)
     EXPECT_TRUE(ReadWav(box.Path("good.wav")).ok);
 }
 
+// Alone, a failing song gives its own status, as render gives it: a file
+// that is no MIDI file 4, a song that holds nothing to play 11.
+TEST(HostPlay, ASongAloneFailsWithRendersStatus)
+{
+    struct Case {
+        const char* name;
+        Bytes song;
+        int status;
+        const char* told;
+    };
+    const Bytes controllers = SmfBuilder(0, 480)
+                                  .Track({Delta(0), Control(0, 7, 100), Delta(480), Control(0, 10, 64), Delta(0),
+                                          EndOfTrack()})
+                                  .Build();
+    const Case cases[] = {
+        {"no MIDI file", Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'}, 4, "song.mid"},
+        {"nothing to play", controllers, 11, "holds no events to play"},
+    };
+    HostSandbox box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.WriteSong("song.mid", c.song);
+        const RunResult run = box.Run("play song.mid --audio-sink 'wavenc ! filesink location=out.wav'");
+        EXPECT_EQ(run.exitCode, c.status) << run.err;
+        EXPECT_NE(run.err.find(c.told), std::string::npos) << run.err;
+    }
+}
+
 // A PulseAudio server of the test's own with a null sink: play reaches it
 // through autoaudiosink, and the sink's monitor hears the song.
 TEST(HostPlay, AutoaudiosinkReachesASoundServer)
