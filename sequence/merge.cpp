@@ -42,13 +42,14 @@ struct MergeState {
     // the last note-on: before that no silence can end the song, and most
     // songs never get there.
     detail::HeldNotes* held = nullptr;
-    bool heldUnknown = false;  // no memory to follow them: the last note-on counts
+    bool heldUnknown = false;        // no memory to follow them: the last note-on counts
+    std::uint32_t followedUpTo = 0;  // the events before this slot are in held
     std::uint32_t written = 0;
     std::int32_t timeNow = 0;
     std::uint32_t timeTick = 0;  // tick of the last time computation
     std::int32_t lastNoteOnMs = 0;
     std::int32_t lastSoundMs =
-        0;  // while notes are followed: the last note-on, or the release that left nothing held
+        0;  // as far as followed: the last note-on, or the release leaving nothing held
     std::int32_t loopTimeMs = -1;
     std::int32_t loopIndex = -1;
     detail::MergeRecord record;
@@ -68,6 +69,8 @@ void PlaceLoopStart(MergeState& m)
         m.list[at] = loop;
     }
     m.record.LoopPlacedAt(at);
+    // The events from at on moved one slot on; the loop start itself holds no note.
+    if (m.followedUpTo > at) ++m.followedUpTo;
     m.loopIndex = static_cast<std::int32_t>(at);
     m.loopTimeMs = time;
 }
@@ -89,27 +92,28 @@ inline bool FollowNotes(detail::HeldNotes& held, const SeqEvent& e)
     }
 }
 
-// A minute has passed since the last note-on: which notes still sound, and
-// since when has nothing sounded? From here on every event is followed.
-void StartFollowingNotes(MergeState& m)
+// Brings the notes held up to the list as written so far: each event is
+// followed once, and only from the first time a minute has passed since the
+// last note-on, so the merge's own loop pays nothing for it.
+void FollowUp(MergeState& m)
 {
-    m.held = detail::HeldNotes::Make();
-    if (m.held == nullptr) {
-        m.heldUnknown = true;
-        return;
-    }
-    for (std::uint32_t i = 0; i < m.written; ++i) {
-        if (FollowNotes(*m.held, m.list[i])) m.lastSoundMs = m.list[i].timeMs;
+    for (; m.followedUpTo < m.written; ++m.followedUpTo) {
+        const SeqEvent& e = m.list[m.followedUpTo];
+        if (FollowNotes(*m.held, e)) m.lastSoundMs = e.timeMs;
     }
 }
 
 // No note has been struck for a minute: the song ends unless one still
 // sounds or stopped sounding less than a minute ago. Without the notes
-// followed, the last note-on is all there is to go by.
+// followed (no memory), the last note-on is all there is to go by.
 bool SilenceEnds(MergeState& m)
 {
-    if (m.held == nullptr && !m.heldUnknown) StartFollowingNotes(m);
+    if (m.held == nullptr && !m.heldUnknown) {
+        m.held = detail::HeldNotes::Make();
+        m.heldUnknown = m.held == nullptr;
+    }
     if (m.held == nullptr) return true;
+    FollowUp(m);
     if (m.held->AnyHeld()) return false;
     return static_cast<std::uint32_t>(m.timeNow) - static_cast<std::uint32_t>(m.lastSoundMs) >
            m.silenceLimitMs;
@@ -145,7 +149,6 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port, con
     slot->port = port == kNoPort ? 0 : port;
     const EventKind kind = slot->kind;
     if (kind == EventKind::NoteOn) m.lastNoteOnMs = m.timeNow;
-    if (m.held != nullptr && FollowNotes(*m.held, *slot)) m.lastSoundMs = m.timeNow;
     if (m.written == m.lastSlot) {
         // Uncounted: dropped now, since the trailing trim may put the end
         // marker on an earlier slot and leave this one behind it.
