@@ -106,7 +106,7 @@ void FollowUp(MergeState& m)
 // No note has been struck for a minute: the song ends unless one still
 // sounds or stopped sounding less than a minute ago. Without the notes
 // followed (no memory), the last note-on is all there is to go by.
-bool SilenceEnds(MergeState& m)
+[[gnu::cold, gnu::noinline]] bool SilenceEnds(MergeState& m)
 {
     if (m.held == nullptr && !m.heldUnknown) {
         m.held = detail::HeldNotes::Make();
@@ -120,7 +120,8 @@ bool SilenceEnds(MergeState& m)
 }
 
 // Stamps the event just parsed into slot `written`, from the bytes at `at`
-// of track t; false ends the merge, with the reason recorded.
+// of track t; false ends the merge, with the reason recorded (the caller
+// adds where the event lies, off the path of an event that plays).
 inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port, const std::uint8_t* at,
                        const TrackCursor& t)
 {
@@ -132,32 +133,36 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port, con
         // A clock that steps back (a track's ticks wrapped) or leaves the
         // signed 32-bit range cannot be played on; the song ends there.
         if (ms < m.timeNow || ms > INT32_MAX) {
-            m.record.Stop(detail::StopReason::ClockEnd, *slot, at, t);
+            m.record.Stop(detail::StopReason::ClockEnd, *slot);
             slot->Destroy();
             return false;
         }
         m.timeNow = static_cast<std::int32_t>(ms);
     }
     if (static_cast<std::uint32_t>(m.timeNow) - static_cast<std::uint32_t>(m.lastNoteOnMs) >
-            m.silenceLimitMs &&
-        SilenceEnds(m)) {
-        m.record.Stop(detail::StopReason::SilenceCut, *slot, at, t);
-        slot->Destroy();
-        return false;
+        m.silenceLimitMs) {
+        if (SilenceEnds(m)) {
+            m.record.Stop(detail::StopReason::SilenceCut, *slot);
+            slot->Destroy();
+            return false;
+        }
     }
     slot->timeMs = m.timeNow;
     slot->port = port == kNoPort ? 0 : port;
-    const EventKind kind = slot->kind;
-    if (kind == EventKind::NoteOn) m.lastNoteOnMs = m.timeNow;
     if (m.written == m.lastSlot) {
         // Uncounted: dropped now, since the trailing trim may put the end
         // marker on an earlier slot and leave this one behind it.
-        m.record.Stop(detail::StopReason::ListBound, *slot, at, t);
+        m.record.Stop(detail::StopReason::ListBound, *slot);
         slot->Destroy();
         return false;
     }
-    if (IsChannelKind(kind)) {
-        if (kind == EventKind::LoopStart && m.loopTimeMs == -1) PlaceLoopStart(m);
+    // Tested in the order of how often they come: notes, other channel
+    // messages, the rest.
+    const EventKind kind = slot->kind;
+    if (kind == EventKind::NoteOn) {
+        m.lastNoteOnMs = m.timeNow;
+    } else if (kind == EventKind::LoopStart) {
+        if (m.loopTimeMs == -1) PlaceLoopStart(m);
     } else if (!detail::KeptAtEnd(kind)) {
         m.record.StampedUnkept(m.list, m.written, at, t);
     }
@@ -208,9 +213,13 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
             }
         }
         deltaRead = false;
-        const std::uint8_t* at = data + pos;
-        pos += detail::ParseTrackEventInline<detail::Slot::Fresh>(at, m.list + m.written, &runningStatus);
-        if (!StampEvent(m, tick, port, at, t)) break;
+        const std::uint32_t eventAt = pos;
+        pos += detail::ParseTrackEventInline<detail::Slot::Fresh>(data + pos, m.list + m.written,
+                                                                  &runningStatus);
+        if (!StampEvent(m, tick, port, data + eventAt, t)) {
+            m.record.StoppedAt(data + eventAt, t);
+            break;
+        }
     }
     t.pos = pos;
     t.tick = tick;

@@ -53,12 +53,15 @@ struct MergeRecord {
         if (trimFrom != kNoTrim && trimFrom >= at) ++trimFrom;
     }
 
-    void Stop(StopReason reason, const SeqEvent& e, const std::uint8_t* at, const TrackCursor& t)
+    void Stop(StopReason reason, const SeqEvent& e)
     {
         stop = reason;
+        stopWasNote = e.kind == EventKind::NoteOn;
+    }
+    void StoppedAt(const std::uint8_t* at, const TrackCursor& t)
+    {
         stopAt = at;
         stopTrack = &t;
-        stopWasNote = e.kind == EventKind::NoteOn;
     }
 };
 
