@@ -13,6 +13,7 @@
 #include "sequence/ring_queue.h"
 #include "sequence/run_queue.h"
 #include "sequence/sequence.h"
+#include "sequence/song_loop.h"
 #include "sequence/tempo_lookup.h"
 
 namespace velmidi::sequence {
@@ -51,6 +52,7 @@ struct MergeState {
         0;  // while notes are followed: the last note-on, or the release that left nothing held
     std::int32_t loopTimeMs = -1;
     std::int32_t loopIndex = -1;
+    detail::LoopMarkers markers;
     detail::MergeRecord record;
 };
 enum class TurnEnd : std::uint8_t { Paused, Finished, MergeOver };
@@ -191,6 +193,8 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
                 std::uint32_t size = 0;
                 std::uint32_t sizeBytes = detail::ReadVarLenInline(data + pos + 2, &size, 4);
                 if (data[pos + 1] == detail::kMetaPort) port = data[pos + 2 + sizeBytes];
+                if (data[pos + 1] == detail::kMetaMarker)
+                    detail::NoteLoopMarker(m.markers, data + pos + 2 + sizeBytes, size, tick);
                 pos += 2 + sizeBytes + size;
                 continue;  // meta events never end a turn
             }
@@ -217,6 +221,18 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
     return end;
 }
 
+// A marker's song time, or -1 when the song has none: looked up on a cursor
+// of its own, since the merge's has moved past it.
+std::int32_t MarkerTimeMs(const MergeState& m, std::uint32_t tick)
+{
+    if (tick == detail::kNoMarkerTick) return -1;
+    std::int32_t cursor = 0;
+    std::uint32_t lastTick = 0;
+    const std::int64_t ms =
+        detail::TimeAtTickWide(m.points, m.pointCount, &cursor, &lastTick, m.timeScale, tick);
+    return ms < 0 || ms > INT32_MAX ? -1 : static_cast<std::int32_t>(ms);
+}
+
 // The song marks, the trailing trim, the end marker and the cut record;
 // installs the list.
 void FinishList(SmfSequence& seq, MergeState& m)
@@ -238,6 +254,8 @@ void FinishList(SmfSequence& seq, MergeState& m)
     seq.eventCount = static_cast<std::int32_t>(n);
     seq.loopIndex = m.loopIndex;
     seq.loopTimeMs = m.loopTimeMs;
+    seq.loop = detail::FindSongLoop(list, static_cast<std::int32_t>(n), seq.endTimeMs,
+                                    MarkerTimeMs(m, m.markers.startTick), MarkerTimeMs(m, m.markers.endTick));
     // The slots from n on own nothing: trimmed, dropped or never written.
     std::memset(static_cast<void*>(list + n), 0, (std::size_t{m.lastSlot} + 1 - n) * sizeof(SeqEvent));
     list[n].timeMs = -1;
