@@ -78,7 +78,11 @@ struct RenderSettings {
     std::int32_t multiportMode;         // -1, 0 or 1
     std::int32_t skipSilence;           // 0 or 1
     std::int32_t sampleRate;            // 44100, 48000, -44100 or -48000
+    std::int32_t loopCount;             // LoopCount: 0 plays the song as written, else passes of its loop
+    std::int32_t loopFadeMs;            // LoopFadeMs: the fade after the last pass, 0 = none
 };
+inline constexpr std::int32_t kMaxLoopCount = 99;
+inline constexpr std::int32_t kMaxLoopFadeMs = 60000;
 RenderSettings ReadRenderSettings(mox::IMoxConfig* store);          // validated; never fails
 std::int32_t ResolveMultiportMode(const RenderSettings& settings);  // 0 split per port, 1 one renderer
 // True when the name after the path's last separator is TimidiS4.exe, in any case.
