@@ -63,6 +63,24 @@ inline std::uint64_t SongDuration(std::int32_t endTimeMs)
     return std::uint64_t{static_cast<std::uint32_t>(endTimeMs)} * 10000u;
 }
 
+// ---- a looped song ----------------------------------------------------------------------
+// Song times of a looped song: the fade from the end of the last pass to the end.
+struct LoopTimes {
+    std::int32_t fadeStartMs = 0;
+    std::int32_t endMs = 0;  // the song's length with every pass and the fade
+};
+// False, times untouched, when the song plays as written: no loop asked for,
+// none marked, or one too long for the clock.
+bool LoopPlan(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings, LoopTimes& times);
+// The merged song with its loop written out, each event a copy it owns.
+struct UnrolledSong {
+    sequence::SeqEvent* events = nullptr;  // owned, count entries, no end marker
+    std::int32_t count = 0;
+};
+// False, with nothing held, when memory runs out.
+bool UnrollLoop(const sequence::SmfSequence& seq, const LoopTimes& times, UnrolledSong& out);
+void FreeUnrolledSong(UnrolledSong& song);
+
 // ---- Open --------------------------------------------------------------------------------
 // Reads the settings snapshot from store, loads and merges the file, takes the
 // port census and launches the renderers. Returns a decoder with one

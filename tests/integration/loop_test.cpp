@@ -1,0 +1,181 @@
+// Looped game songs through the loaded plug-in and the renderer program on
+// its tone engine: every way of marking the loop, on the direct and the split
+// path, played N times and faded out.
+#include <algorithm>
+
+#include "integration/open_fixture.h"
+#include "integration/timed_song.h"
+
+namespace velmidi::testing {
+namespace {
+
+enum class Mark { Markers, Cc110Cc111, Emidi, Cc111 };
+
+// A 2 s intro and a 2 s body; the body's notes have died away before it
+// ends, so each pass sounds alone. The body changes the program after its
+// last note.
+std::vector<TimedEvent> LoopedPart(Mark mark, std::uint8_t key)
+{
+    std::vector<TimedEvent> events = {
+        {0, Program(0, 16)}, {500, NoteOn(0, key, 100)}, {1500, NoteOff(0, key)}};
+    switch (mark) {
+        case Mark::Markers:
+            events.push_back({2000, Text(0x06, "loopStart")});
+            break;
+        case Mark::Cc110Cc111:
+            events.push_back({2000, Control(0, 110, 0)});
+            break;
+        case Mark::Emidi:
+            events.push_back({2000, Control(0, 116, 0)});
+            break;
+        case Mark::Cc111:
+            events.push_back({2000, Control(0, 111, 0)});
+            break;
+    }
+    const std::vector<TimedEvent> body = {{2200, NoteOn(0, key + 4, 90)},
+                                          {2800, NoteOff(0, key + 4)},
+                                          {2900, Program(0, 80)},
+                                          {3000, NoteOn(0, key + 7, 80)},
+                                          {3400, NoteOff(0, key + 7)}};
+    events.insert(events.end(), body.begin(), body.end());
+    switch (mark) {
+        case Mark::Markers:
+            events.push_back({4000, Text(0x06, "loopEnd")});
+            break;
+        case Mark::Cc110Cc111:
+            events.push_back({4000, Control(0, 111, 0)});
+            break;
+        case Mark::Emidi:
+            events.push_back({4000, Control(0, 117, 0)});
+            break;
+        case Mark::Cc111:
+            events.push_back({4000, Control(0, 7, 100)});
+            break;  // the song's end
+    }
+    if (mark != Mark::Cc111) {
+        // After the loop end: never heard when the song loops.
+        events.push_back({4200, NoteOn(0, key + 12, 100)});
+        events.push_back({4600, NoteOff(0, key + 12)});
+    }
+    return events;
+}
+
+Bytes LoopedSong(Mark mark, bool twoPorts)
+{
+    std::vector<TimedEvent> port0 = LoopedPart(mark, 60);
+    if (!twoPorts) {
+        port0.insert(port0.begin(), {0, SysEx(GmSystemOnMessage())});
+        return SongOf({PortTrack(0, port0)});
+    }
+    return SongOf({PortTrack(0, port0), PortTrack(1, LoopedPart(mark, 67))});
+}
+
+std::vector<double> Slice(const std::vector<double>& pcm, std::uint32_t fromMs, std::uint32_t toMs,
+                          std::uint32_t streamStartMs)
+{
+    const std::size_t from = 2 * std::size_t{FramesAt(fromMs) - FramesAt(streamStartMs)};
+    const std::size_t to = 2 * std::size_t{FramesAt(toMs) - FramesAt(streamStartMs)};
+    if (to > pcm.size()) return {};
+    return std::vector<double>(pcm.begin() + static_cast<long>(from), pcm.begin() + static_cast<long>(to));
+}
+
+class Loops : public OpenFixture {
+protected:
+    mox::IMoxDecoder* OpenSong(const Bytes& song)
+    {
+        files_.push_back(Song(song, ("song" + std::to_string(files_.size()) + ".mid").c_str()));
+        mox::IMoxDecoder* decoder = nullptr;
+        EXPECT_EQ(Open(*files_.back(), &decoder), 1u);
+        return decoder;
+    }
+    std::vector<double> Play(const Bytes& song, std::uint32_t piece = 2048)
+    {
+        mox::IMoxDecoder* decoder = OpenSong(song);
+        if (decoder == nullptr) return {};
+        const std::vector<double> pcm = RenderAll(decoder, FramesAt(30000), piece);
+        decoder->Release();
+        return pcm;
+    }
+    std::vector<std::unique_ptr<FakeFile>> files_;
+};
+
+struct PathCase {
+    const char* name;
+    bool twoPorts;
+    std::int32_t skipSilence;
+    std::uint32_t piece;  // Render size: the fade must not depend on it
+};
+const PathCase kPaths[] = {
+    {"direct", false, 0, 2048},
+    {"direct, silence skipped, odd pieces", false, 1, 1000},
+    {"split", true, 0, 2048},
+    {"split, silence skipped, odd pieces", true, 1, 777},
+};
+struct MarkCase {
+    const char* name;
+    Mark mark;
+};
+const MarkCase kMarks[] = {{"markers", Mark::Markers},
+                           {"CC110 and CC111", Mark::Cc110Cc111},
+                           {"EMIDI", Mark::Emidi},
+                           {"CC111 alone", Mark::Cc111}};
+
+TEST_F(Loops, ThreePassesAndASecondsFade)
+{
+    Set(u"MultiportMode", 0);
+    Set(u"LoopCount", 3);
+    Set(u"LoopFadeMs", 1000);
+    for (const PathCase& p : kPaths) {
+        SCOPED_TRACE(p.name);
+        Set(u"SkipSilence", p.skipSilence);
+        const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
+        for (const MarkCase& m : kMarks) {
+            SCOPED_TRACE(m.name);
+            mox::IMoxDecoder* decoder = OpenSong(LoopedSong(m.mark, p.twoPorts));
+            ASSERT_NE(decoder, nullptr);
+            EXPECT_EQ(InfoOf(decoder).duration, std::uint64_t{2000 + 3 * 2000 + 1000} * 10000);
+            const std::vector<double> pcm = RenderAll(decoder, FramesAt(30000), p.piece);
+            decoder->Release();
+            // 2 s intro, three 2 s passes, 1 s fade: the stream ends there.
+            ASSERT_EQ(pcm.size(), 2 * std::size_t{FramesAt(9000) - FramesAt(startMs)});
+            // The fade's end: the last frame is silence, the body before it was not.
+            ASSERT_GT(FirstSound(Slice(pcm, 8000, 8500, startMs)), -1);
+            EXPECT_EQ(pcm[pcm.size() - 1], 0.0);
+            EXPECT_EQ(pcm[pcm.size() - 2], 0.0);
+        }
+    }
+}
+
+TEST_F(Loops, NoLoopCountPlaysEverySongAsWritten)
+{
+    Set(u"MultiportMode", 0);
+    // First with a store that has never heard of the loop settings, then with a count of 0.
+    std::vector<std::vector<double>> unset;
+    for (int round = 0; round < 2; ++round) {
+        if (round == 1) {
+            Set(u"LoopCount", 0);
+            Set(u"LoopFadeMs", 5000);
+        }
+        std::size_t n = 0;
+        for (const PathCase& p : kPaths) {
+            SCOPED_TRACE(p.name);
+            Set(u"SkipSilence", p.skipSilence);
+            for (const MarkCase& m : kMarks) {
+                SCOPED_TRACE(m.name);
+                const std::vector<double> pcm = Play(LoopedSong(m.mark, p.twoPorts), p.piece);
+                if (round == 0) {
+                    ASSERT_GT(FirstSound(pcm), -1);
+                    EXPECT_GE(pcm.size(), 2 * std::size_t{FramesAt(m.mark == Mark::Cc111 ? 4000 : 4600) -
+                                                          FramesAt(p.skipSilence != 0 ? 500 : 0)});
+                    unset.push_back(pcm);
+                } else {
+                    EXPECT_TRUE(unset[n] == pcm);
+                }
+                ++n;
+            }
+        }
+    }
+}
+
+}  // namespace
+}  // namespace velmidi::testing
