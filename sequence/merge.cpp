@@ -52,7 +52,6 @@ struct MergeState {
         0;  // while notes are followed: the last note-on, or the release that left nothing held
     std::int32_t loopTimeMs = -1;
     std::int32_t loopIndex = -1;
-    detail::LoopMarkers markers;
     detail::MergeRecord record;
 };
 enum class TurnEnd : std::uint8_t { Paused, Finished, MergeOver };
@@ -193,8 +192,6 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
                 std::uint32_t size = 0;
                 std::uint32_t sizeBytes = detail::ReadVarLenInline(data + pos + 2, &size, 4);
                 if (data[pos + 1] == detail::kMetaPort) port = data[pos + 2 + sizeBytes];
-                if (data[pos + 1] == detail::kMetaMarker)
-                    detail::NoteLoopMarker(m.markers, data + pos + 2 + sizeBytes, size, tick);
                 pos += 2 + sizeBytes + size;
                 continue;  // meta events never end a turn
             }
@@ -235,7 +232,7 @@ std::int32_t MarkerTimeMs(const MergeState& m, std::uint32_t tick)
 
 // The song marks, the trailing trim, the end marker and the cut record;
 // installs the list.
-void FinishList(SmfSequence& seq, MergeState& m)
+void FinishList(SmfSequence& seq, MergeState& m, LoopSearch search)
 {
     SeqEvent* list = m.list;
     std::uint32_t n = m.written;
@@ -254,8 +251,13 @@ void FinishList(SmfSequence& seq, MergeState& m)
     seq.eventCount = static_cast<std::int32_t>(n);
     seq.loopIndex = m.loopIndex;
     seq.loopTimeMs = m.loopTimeMs;
-    seq.loop = detail::FindSongLoop(list, static_cast<std::int32_t>(n), seq.endTimeMs,
-                                    MarkerTimeMs(m, m.markers.startTick), MarkerTimeMs(m, m.markers.endTick));
+    if (search == LoopSearch::Find) {
+        // The tracks are read again for their markers here, never in the
+        // turns: a merge that does not look for the loop pays nothing for it.
+        const detail::LoopMarkers markers = detail::FindLoopMarkers(seq.tracks, seq.trackCount);
+        seq.loop = detail::FindSongLoop(list, static_cast<std::int32_t>(n), seq.endTimeMs,
+                                        MarkerTimeMs(m, markers.startTick), MarkerTimeMs(m, markers.endTick));
+    }
     // The slots from n on own nothing: trimmed, dropped or never written.
     std::memset(static_cast<void*>(list + n), 0, (std::size_t{m.lastSlot} + 1 - n) * sizeof(SeqEvent));
     list[n].timeMs = -1;
@@ -299,7 +301,7 @@ bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
 
 }  // namespace
 
-bool SmfSequence::MergeTracks(MergeExtent extent)
+bool SmfSequence::MergeTracks(MergeExtent extent, LoopSearch search)
 {
     if (tracks == nullptr) return false;
     if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
@@ -331,7 +333,7 @@ bool SmfSequence::MergeTracks(MergeExtent extent)
     tempoCursor = m.tempoCursor;
     lastLookupTick = m.lastLookupTick;
 
-    FinishList(*this, m);
+    FinishList(*this, m, search);
     return true;
 }
 

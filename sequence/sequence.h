@@ -45,6 +45,10 @@ enum class EventKind : std::uint8_t {
 // a note-on (its length for the host); a renderer plays every event of the
 // file it is given, since a port's own file may rest far longer than that.
 enum class MergeExtent : std::uint8_t { SongLength = 0, WholeFile = 1 };
+// Whether a merge looks for the loop a game song marks (SmfSequence::loop).
+// Only a song played looped, or described, needs it; every other merge
+// leaves it out and pays nothing for it.
+enum class LoopSearch : std::uint8_t { Skip = 0, Find = 1 };
 
 inline constexpr std::uint8_t KindCode(EventKind k)
 {
@@ -208,7 +212,7 @@ public:
     // Merges the loaded tracks into events, with the record of what it cuts;
     // false when nothing is loaded or the list cannot be allocated. An
     // earlier list is released first; consumes the cursors.
-    bool MergeTracks(MergeExtent extent = MergeExtent::SongLength);
+    bool MergeTracks(MergeExtent extent = MergeExtent::SongLength, LoopSearch search = LoopSearch::Skip);
     void ResetFile();    // forgets file, tracks and tempo map
     void ResetEvents();  // destroys the merged list and its cut record
 
@@ -229,7 +233,7 @@ public:
     std::int32_t eventCount = 0;  // end marker excluded
     std::int32_t loopIndex = -1;
     std::int32_t loopTimeMs = -1;
-    SongLoop loop;                     // the marked loop under every convention
+    SongLoop loop;                     // the marked loop under every convention; LoopSearch::Find only
     std::int32_t endTimeMs = 0;        // song length in ms
     std::int32_t lastEventTimeMs = 0;  // before the trailing trim
     // No earlier than any event of the file, past every cut of the merge:

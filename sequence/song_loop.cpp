@@ -2,6 +2,8 @@
 // between them when a song marks it more than once.
 #include "sequence/song_loop.h"
 
+#include "sequence/event_codec.h"
+
 namespace velmidi::sequence::detail {
 namespace {
 
@@ -66,8 +68,6 @@ SongLoop Candidate(LoopConvention convention, const SeqEvent* list, std::int32_t
     return loop;
 }
 
-}  // namespace
-
 void NoteLoopMarker(LoopMarkers& markers, const std::uint8_t* text, std::uint32_t length, std::uint32_t tick)
 {
     // Tracks are read out of tick order, so the earliest of each is kept.
@@ -76,6 +76,45 @@ void NoteLoopMarker(LoopMarkers& markers, const std::uint8_t* text, std::uint32_
     } else if (SameTextNoCase(text, length, "loopend")) {
         if (tick < markers.endTick) markers.endTick = tick;
     }
+}
+
+// The loader kept each track up to an event boundary, so every event read
+// here lies wholly inside it; a length that says otherwise ends the walk.
+void NoteTrackMarkers(LoopMarkers& markers, const TrackCursor& track)
+{
+    std::uint32_t pos = 0;
+    std::uint32_t tick = 0;
+    std::uint8_t runningStatus = 0;
+    while (pos < track.length) {
+        std::uint32_t delta = 0;
+        const std::uint32_t deltaBytes = ReadVarLen(track.data + pos, &delta, track.length - pos);
+        if (deltaBytes == 0 || deltaBytes >= track.length - pos) break;
+        pos += deltaBytes;
+        // A tick past the clock is past the song: nothing later can mark its loop.
+        if (delta > kNoMarkerTick - 1 - tick) break;
+        tick += delta;
+        if (track.data[pos] == kMetaStatus) {
+            if (track.length - pos < 3) break;
+            const std::uint8_t type = track.data[pos + 1];
+            std::uint32_t size = 0;
+            const std::uint32_t sizeBytes = ReadVarLen(track.data + pos + 2, &size, track.length - pos - 2);
+            if (sizeBytes == 0 || size > track.length - pos - 2 - sizeBytes) break;
+            if (type == kMetaMarker) NoteLoopMarker(markers, track.data + pos + 2 + sizeBytes, size, tick);
+            pos += 2 + sizeBytes + size;
+            continue;
+        }
+        bool noteOn = false;
+        pos += SkipTrackEvent(track.data + pos, &runningStatus, &noteOn);
+    }
+}
+
+}  // namespace
+
+LoopMarkers FindLoopMarkers(const TrackCursor* tracks, std::int32_t trackCount)
+{
+    LoopMarkers markers;
+    for (std::int32_t i = 0; tracks != nullptr && i < trackCount; ++i) NoteTrackMarkers(markers, tracks[i]);
+    return markers;
 }
 
 SongLoop FindSongLoop(const SeqEvent* list, std::int32_t count, std::int32_t endTimeMs,

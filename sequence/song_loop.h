@@ -8,8 +8,8 @@
 
 namespace velmidi::sequence::detail {
 
-// Marker events are meta events and never reach the list: the merge notes
-// the ticks of the first "loopStart" and "loopEnd" it meets.
+// Marker events are meta events and never reach the list: the tracks are
+// read again for the ticks of the first "loopStart" and "loopEnd".
 inline constexpr std::uint8_t kMetaMarker = 0x06;
 inline constexpr std::uint32_t kNoMarkerTick = 0xFFFFFFFFu;
 
@@ -18,8 +18,8 @@ struct LoopMarkers {
     std::uint32_t endTick = kNoMarkerTick;
 };
 
-// Notes a marker's text, given by its bytes, when it names a loop end.
-void NoteLoopMarker(LoopMarkers& markers, const std::uint8_t* text, std::uint32_t length, std::uint32_t tick);
+// The earliest loop markers of every track.
+LoopMarkers FindLoopMarkers(const TrackCursor* tracks, std::int32_t trackCount);
 
 // The loop of the merged list (count events, the song ending at endTimeMs);
 // markerStartMs and markerEndMs are the marker times, -1 when not marked.

@@ -81,7 +81,10 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
     reporting.AttachReport(report);
     if (sequence.Load(static_cast<const std::uint8_t*>(bytes), size)) {
         sequence.ResetEvents();
-        if (sequence.MergeTracks()) {
+        // Only a song to be played looped needs its loop found.
+        const sequence::LoopSearch search =
+            settings.loopCount > 0 ? sequence::LoopSearch::Find : sequence::LoopSearch::Skip;
+        if (sequence.MergeTracks(sequence::MergeExtent::SongLength, search)) {
             // Out of memory for the written-out loop, the song plays as written.
             LoopTimes loop;
             UnrolledSong unrolled;

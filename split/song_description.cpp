@@ -81,7 +81,8 @@ mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void
         return mox::E_INVALIDARG;
     sequence::SmfSequence seq;
     if (!seq.Load(static_cast<const std::uint8_t*>(bytes), size)) return mox::E_INVALIDARG;
-    if (!seq.MergeTracks()) return mox::E_OUTOFMEMORY;
+    if (!seq.MergeTracks(sequence::MergeExtent::SongLength, sequence::LoopSearch::Find))
+        return mox::E_OUTOFMEMORY;
     const std::int32_t mode = renderer::ResolveMultiportMode(settings);
     const PortCensus opened = TakePortCensus(seq.events, seq.eventCount, mode);
     mox::SongDescription described;

@@ -2,9 +2,11 @@
 // its tone engine: every way of marking the loop, on the direct and the split
 // path, played N times and faded out.
 #include <algorithm>
+#include <cmath>
 
 #include "integration/open_fixture.h"
 #include "integration/timed_song.h"
+#include "mox/velmidi.h"
 
 namespace velmidi::testing {
 namespace {
@@ -142,6 +144,141 @@ TEST_F(Loops, ThreePassesAndASecondsFade)
             ASSERT_GT(FirstSound(Slice(pcm, 8000, 8500, startMs)), -1);
             EXPECT_EQ(pcm[pcm.size() - 1], 0.0);
             EXPECT_EQ(pcm[pcm.size() - 2], 0.0);
+        }
+    }
+}
+
+// Each later pass sounds as the one before, sample for sample, once the
+// release of the body's last note, which rings on past the loop point, has
+// died away: the passes are written whole, with nothing of one pass but that
+// tail reaching into the next.
+constexpr std::uint32_t kTailMs = 500;
+
+// The fade is the last pass once more under a gain that only falls, to
+// silence: wherever the pass sounds, faded over unfaded has no rise beyond
+// what 16-bit rounding of each can make.
+void ExpectFallingGain(const std::vector<double>& pass, const std::vector<double>& fade)
+{
+    ASSERT_LE(fade.size(), pass.size());
+    double lowestUpper = 1.0;
+    std::size_t compared = 0;
+    for (std::size_t i = 0; i < fade.size(); ++i) {
+        if (std::abs(pass[i]) < 0.01) continue;
+        const double gain = fade[i] / pass[i];
+        const double rounding = 1.0 / (32768.0 * std::abs(pass[i]));
+        EXPECT_GE(gain, -rounding) << i;
+        EXPECT_LE(gain - rounding, lowestUpper) << i;
+        lowestUpper = std::min(lowestUpper, gain + rounding);
+        ++compared;
+    }
+    EXPECT_GT(compared, std::size_t{1000});
+    EXPECT_LT(lowestUpper, 0.05);
+}
+
+TEST_F(Loops, PassesRepeatBitForBitAndTheFadeOnlyFalls)
+{
+    Set(u"MultiportMode", 0);
+    Set(u"LoopCount", 3);
+    Set(u"LoopFadeMs", 1000);
+    for (const PathCase& p : kPaths) {
+        SCOPED_TRACE(p.name);
+        Set(u"SkipSilence", p.skipSilence);
+        const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
+        for (const MarkCase& m : kMarks) {
+            SCOPED_TRACE(m.name);
+            const std::vector<double> pcm = Play(LoopedSong(m.mark, p.twoPorts), p.piece);
+            const std::vector<double> first = Slice(pcm, 2000 + kTailMs, 4000, startMs);
+            ASSERT_FALSE(first.empty());
+            ASSERT_GT(FirstSound(first), -1);
+            EXPECT_TRUE(first == Slice(pcm, 4000 + kTailMs, 6000, startMs));
+            EXPECT_TRUE(first == Slice(pcm, 6000 + kTailMs, 8000, startMs));
+            // Whole passes after the first begin alike, with the tail of the one before.
+            const std::vector<double> second = Slice(pcm, 4000, 6000, startMs);
+            EXPECT_TRUE(second == Slice(pcm, 6000, 8000, startMs));
+            ExpectFallingGain(second, Slice(pcm, 8000, 9000, startMs));
+        }
+    }
+}
+
+// Exactly frames of the stream, or fewer where it ends.
+std::vector<double> RenderExactly(mox::IMoxDecoder* decoder, std::uint32_t frames)
+{
+    std::vector<double> out;
+    while (out.size() < 2 * std::size_t{frames}) {
+        const std::uint32_t piece =
+            std::min<std::uint32_t>(1000, frames - static_cast<std::uint32_t>(out.size() / 2));
+        const std::vector<double> got = RenderAll(decoder, piece, piece);
+        out.insert(out.end(), got.begin(), got.end());
+        if (got.size() < 2 * std::size_t{piece}) break;
+    }
+    return out;
+}
+
+mox::MoxStatus MoveTo(mox::IMoxDecoder* decoder, std::uint64_t target, std::uint64_t* reached)
+{
+    mox::IVelmidiExactSeek* seek = nullptr;
+    if (decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) != mox::S_OK)
+        return mox::E_NOINTERFACE;
+    const mox::MoxStatus status = seek->MoveTo(target, reached);
+    seek->Release();
+    return status;
+}
+
+// A host's Seek back from the fade restarts the stream, which plays as a
+// straight render; the exact seek into the second pass, into the fade, and
+// back from the fade to the first pass gives what a straight render gives
+// there, to the fade's silent end. The exact seek brings back no tail of the
+// pass before, so it is held to the straight render once that tail has died.
+TEST_F(Loops, ASeekIntoALaterPassOrTheFadeSoundsAsAStraightRender)
+{
+    Set(u"MultiportMode", 0);
+    Set(u"LoopCount", 3);
+    Set(u"LoopFadeMs", 1000);
+    struct Target {
+        const char* name;
+        std::uint32_t fromMs;  // where the stream is when asked
+        std::uint32_t ms;
+        bool exact;
+    };
+    const Target targets[] = {{"Seek back from the fade", 8500, 4100, false},
+                              {"exact, second pass", 3000, 4100, true},
+                              {"exact, fade", 3000, 8100, true},
+                              {"exact, back from the fade to the first pass", 8500, 2100, true}};
+    for (const PathCase& p : kPaths) {
+        SCOPED_TRACE(p.name);
+        Set(u"SkipSilence", p.skipSilence);
+        const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
+        const Bytes song = LoopedSong(Mark::Markers, p.twoPorts);
+        const std::vector<double> straight = Play(song, p.piece);
+        ASSERT_EQ(straight.size(), 2 * std::size_t{FramesAt(9000) - FramesAt(startMs)});
+        for (const Target& t : targets) {
+            SCOPED_TRACE(t.name);
+            mox::IMoxDecoder* decoder = OpenSong(song);
+            ASSERT_NE(decoder, nullptr);
+            // The stream's own count, which Seek takes, starts where Select leaves it.
+            RenderAll(decoder, 0, 0);
+            const std::uint64_t streamStart = decoder->Seek(~std::uint64_t{0}, 0);
+            const std::uint64_t target = streamStart + FramesAt(t.ms) - FramesAt(startMs);
+            RenderExactly(decoder, FramesAt(t.fromMs) - FramesAt(startMs));
+            std::uint64_t reached = 0;
+            mox::MoxStatus moved = mox::S_OK;
+            if (t.exact) {
+                moved = MoveTo(decoder, target, &reached);
+            } else {
+                reached = decoder->Seek(target, 0);
+            }
+            const std::vector<double> after = RenderExactly(decoder, FramesAt(30000));
+            decoder->Release();
+            EXPECT_EQ(moved, mox::S_OK);
+            EXPECT_EQ(reached, t.exact ? target : streamStart);
+            if (moved != mox::S_OK || reached < streamStart) continue;
+            const std::size_t from = 2 * std::size_t{reached - streamStart};
+            EXPECT_EQ(after.size(), straight.size() - from);
+            if (after.size() != straight.size() - from) continue;
+            const std::size_t settled = t.exact ? 2 * std::size_t{FramesAt(kTailMs)} : 0;
+            EXPECT_TRUE(std::equal(after.begin() + static_cast<long>(settled), after.end(),
+                                   straight.begin() + static_cast<long>(from + settled)));
+            EXPECT_GT(FirstSound(after, settled / 2), -1);
         }
     }
 }

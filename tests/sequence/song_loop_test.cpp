@@ -181,7 +181,13 @@ TEST(SongLoop, EachConventionAndTheOrderAmongThem)
         SmfBuilder smf(1, 1000);
         if (!c.conductor.empty()) smf.Track(TrackOf(c.conductor));
         smf.Track(TrackOf(c.song));
-        MergedSong s(smf.Build());
+        const testing::Bytes bytes = smf.Build();
+        // A merge that does not ask for the loop leaves it unfound.
+        MergedSong plain(bytes);
+        ASSERT_TRUE(plain.merged);
+        EXPECT_EQ(plain.seq.loop.convention, LoopConvention::None);
+        EXPECT_EQ(plain.seq.loop.startIndex, -1);
+        MergedSong s(bytes, MergeExtent::SongLength, LoopSearch::Find);
         ASSERT_TRUE(s.merged);
         const SongLoop& loop = s.seq.loop;
         EXPECT_EQ(loop.convention, c.convention);
@@ -212,9 +218,11 @@ TEST(SongLoop, EachConventionAndTheOrderAmongThem)
 // The old mark is untouched: it knows CC111 only, and forgets one near the end.
 TEST(SongLoop, LoopIndexKeepsItsOwnRule)
 {
-    MergedSong markers(SmfBuilder(1, 1000).Track(TrackOf(With({Marker(2000, "loopStart")}))).Build());
+    MergedSong markers(SmfBuilder(1, 1000).Track(TrackOf(With({Marker(2000, "loopStart")}))).Build(),
+                       MergeExtent::SongLength, LoopSearch::Find);
     EXPECT_EQ(markers.seq.loopTimeMs, -1);
-    MergedSong cc111(SmfBuilder(1, 1000).Track(TrackOf(With({Cc(2000, 111)}))).Build());
+    MergedSong cc111(SmfBuilder(1, 1000).Track(TrackOf(With({Cc(2000, 111)}))).Build(),
+                     MergeExtent::SongLength, LoopSearch::Find);
     EXPECT_EQ(cc111.seq.loopTimeMs, 2000);
     EXPECT_EQ(cc111.seq.loopIndex, cc111.seq.loop.startIndex);
 }
