@@ -31,14 +31,16 @@ struct DecoderState {
     GstSegment segment;               // output, TIME
     std::optional<guint64> seekNs;    // a target the task has not reached yet
     bool newSegment = true;
-    guint32 seqnum = 0;                                      // of the seek behind the next segment
-    std::atomic<guint64> positionNs{0};                      // song time of the next frame
-    guint64 originNs = 0;                                    // the decoder's position of the stream's first frame
-    std::atomic<gint64> durationNs{-1};                      // -1 until the song is open
-    GstCaps* pendingCaps = nullptr;                          // owned; sent before the first segment
-    GstTagList* pendingTags = nullptr;                       // owned; sent after it
-    std::string said;                                        // the plug-in's lines so far, joined by "; "
+    guint32 seqnum = 0;                  // of the seek behind the next segment
+    std::atomic<guint64> positionNs{0};  // song time of the next frame
+    guint64 originNs = 0;                // the decoder's position of the stream's first frame
+    std::atomic<gint64> durationNs{-1};  // -1 until the song is open
+    GstCaps* pendingCaps = nullptr;      // owned; sent before the first segment
+    GstTagList* pendingTags = nullptr;   // owned; sent after it
+    std::string said;                    // the plug-in's lines so far, joined by "; "
     std::atomic<double> stallSeconds{kDefaultStallSeconds};  // the stall-timeout property; 0 = for ever
+    std::atomic<int> loops{-1};                              // the loops property; -1 = as the settings say
+    std::atomic<double> fadeSeconds{-1.0};     // the fade property; below 0 = as the settings say
     std::unique_ptr<host::RenderWatch> watch;  // made on the streaming thread, whose renderers it stops
 
     DecoderState() { Reset(); }

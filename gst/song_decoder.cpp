@@ -51,9 +51,11 @@ std::vector<std::filesystem::path> BesideElement(const std::filesystem::path& el
 }
 
 SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
-                         const std::string& realFileName, const std::string& songName)
+                         const std::string& realFileName, const std::string& songName,
+                         const std::vector<std::pair<std::string, std::string>>& overrides)
     : store_(host::DefaultSettingsPath()), songName_(songName)
 {
+    for (const auto& [key, value] : overrides) store_.Override(key, value);
     // The renderer installed with the element, while the settings name none;
     // never written to the file.
     if (const auto renderer = FindBesideElement(elementFolder, kRendererFileName))

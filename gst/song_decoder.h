@@ -9,6 +9,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hosting/host_objects.h"
@@ -34,8 +35,10 @@ public:
     // temporary file. songName names it in messages. Throws host::HostError:
     // a damaged settings file, not a MIDI file, no renderer, no plug-in, a
     // song the plug-in cannot open or a format it cannot stream.
+    // overrides: settings for this song only, "Key" and "Value", over the settings file.
     SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
-                const std::string& realFileName, const std::string& songName);
+                const std::string& realFileName, const std::string& songName,
+                const std::vector<std::pair<std::string, std::string>>& overrides = {});
     ~SongDecoder() = default;  // stops the renderers, then removes the temporary file
     SongDecoder(const SongDecoder&) = delete;
     SongDecoder& operator=(const SongDecoder&) = delete;

@@ -2,7 +2,11 @@
 // repositioning after seeks and pushing the decoder's PCM downstream.
 #include <gst/audio/audio.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gst/element_state.h"
 #include "gst/song_source.h"
@@ -146,6 +150,16 @@ void PrepareStreamEvents(DecoderState& s, const std::string& title)
     s.pendingTags = SongTags(title, s.decoder->PathTaken());
 }
 
+// The loops and fade properties, where set, over the settings file's loop settings.
+std::vector<std::pair<std::string, std::string>> LoopOverrides(const DecoderState& s)
+{
+    std::vector<std::pair<std::string, std::string>> overrides;
+    if (s.loops >= 0) overrides.emplace_back("LoopCount", std::to_string(s.loops.load()));
+    if (s.fadeSeconds >= 0)
+        overrides.emplace_back("LoopFadeMs", std::to_string(std::lround(s.fadeSeconds.load() * 1000.0)));
+    return overrides;
+}
+
 bool OpenSong(VelmidiDec* self, TurnReports& reports)
 {
     DecoderState& s = *self->state;
@@ -154,7 +168,7 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
     s.watch = std::make_unique<host::RenderWatch>(s.stallSeconds);
     try {
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
-                                                  source.displayName);
+                                                  source.displayName, LoopOverrides(s));
     } catch (const host::HostError& error) {
         if (Stalled(s)) {
             PostStall(self, reports);

@@ -161,7 +161,7 @@ gboolean SrcActivateMode(GstPad* pad, GstObject*, GstPadMode mode, gboolean acti
 
 // ---- properties ---------------------------------------------------------------
 
-enum Property : guint { kPropertyStallTimeout = 1 };
+enum Property : guint { kPropertyStallTimeout = 1, kPropertyLoops = 2, kPropertyFade = 3 };
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
 {
@@ -169,6 +169,10 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     if (id == kPropertyStallTimeout) {
         // Taken by the next song opened.
         self->state->stallSeconds = g_value_get_double(value);
+    } else if (id == kPropertyLoops) {
+        self->state->loops = g_value_get_int(value);
+    } else if (id == kPropertyFade) {
+        self->state->fadeSeconds = g_value_get_double(value);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -179,6 +183,10 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     auto* self = reinterpret_cast<VelmidiDec*>(object);
     if (id == kPropertyStallTimeout) {
         g_value_set_double(value, self->state->stallSeconds);
+    } else if (id == kPropertyLoops) {
+        g_value_set_int(value, self->state->loops);
+    } else if (id == kPropertyFade) {
+        g_value_set_double(value, self->state->fadeSeconds);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -239,6 +247,20 @@ static void velmidi_dec_class_init(VelmidiDecClass* klass)
                             "Seconds the song may make no progress before its renderers are stopped and the "
                             "stream ends in an error naming them (0: wait for ever)",
                             0.0, G_MAXDOUBLE, kDefaultStallSeconds,
+                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    // Taken by the next song opened, like the stall timeout.
+    g_object_class_install_property(
+        objects, kPropertyLoops,
+        g_param_spec_int("loops", "Loops",
+                         "Times the loop a game song marks plays in all (0: the song as written; -1: as the "
+                         "velmidi settings say). Songs without a loop play as written",
+                         -1, 99, -1, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        objects, kPropertyFade,
+        g_param_spec_double("fade", "Fade",
+                            "Seconds the looped song plays on after its last pass, fading to silence (-1: as "
+                            "the velmidi settings say)",
+                            -1.0, 60.0, -1.0,
                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     element->change_state = ChangeState;

@@ -16,6 +16,7 @@ using sequence::SeqEvent;
 constexpr int kChannels = 16;
 constexpr int kControllers = 128;
 constexpr std::int16_t kUnset = -1;
+constexpr int kAllNotesOff = 123;
 
 // Controllers that are steps of a sequence (data entry, parameter numbers),
 // commands (channel mode) or the loop marks themselves: sending their last
@@ -57,10 +58,12 @@ struct ChannelState {
 
 struct LoopState {
     ChannelState channels[kPortCount][kChannels];
+    bool played[kPortCount][kChannels];  // the channels the written song sends anything on
 };
 
 void ClearState(LoopState& state)
 {
+    std::memset(state.played, 0, sizeof state.played);
     for (auto& port : state.channels) {
         for (ChannelState& c : port) {
             for (std::int16_t& v : c.controllers) v = kUnset;
@@ -79,6 +82,7 @@ void Track(LoopState& state, const SeqEvent& e, bool body)
     if (!sequence::IsChannelKind(e.kind)) return;
     const std::uint32_t m = e.message;
     ChannelState& c = state.channels[PortIndex(e.port)][m & 0x0F];
+    state.played[PortIndex(e.port)][m & 0x0F] = true;
     const int d1 = static_cast<int>(m >> 8 & 0x7F);
     const int d2 = static_cast<int>(m >> 16 & 0x7F);
     switch (m & 0xF0) {
@@ -229,6 +233,16 @@ bool UnrollLoop(const sequence::SmfSequence& seq, const LoopTimes& times, Unroll
         for (std::int32_t i = loop.endIndex; i < seq.eventCount && list[i].timeMs == loop.endMs; ++i) {
             if (IsRelease(list[i]) && list[i].timeMs + shift <= times.endMs)
                 w.Copy(list[i], list[i].timeMs + shift);
+        }
+    }
+    // Every channel the song plays is let go where it ends, so that each
+    // renderer's stream reaches the length Open reports: without it a last
+    // pass without a fade, or a port whose part rests at the end, would end
+    // its stream with its last note.
+    for (int p = 0; p < kPortCount; ++p) {
+        for (int ch = 0; ch < kChannels; ++ch) {
+            if (state->played[p][ch])
+                w.Short(static_cast<std::uint8_t>(p), Pack(0xB0 | ch, kAllNotesOff), times.endMs);
         }
     }
     std::free(state);

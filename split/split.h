@@ -106,7 +106,7 @@ struct OpenContext {
 // port as a split song counts it, and the path Open takes; opened is the
 // census in the resolved mode.
 void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
-                        std::int32_t mode, const PortCensus& opened, mox::SongDescription& out);
+                        std::int32_t mode, const PortCensus& opened, mox::SongSummary& out);
 // The merge's cuts as records, up to capacity; returns how many were written.
 std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity);
 // The module's description: load and merge as Open does, no renderer

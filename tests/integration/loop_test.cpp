@@ -283,6 +283,48 @@ TEST_F(Loops, ASeekIntoALaterPassOrTheFadeSoundsAsAStraightRender)
     }
 }
 
+// A body whose one organ note has died away long before the loop's end.
+Bytes EarlyQuietSong(bool twoPorts)
+{
+    const auto part = [](std::uint8_t key) {
+        return std::vector<TimedEvent>{{0, Program(0, 16)},           {500, NoteOn(0, key, 100)},
+                                       {1500, NoteOff(0, key)},       {2000, Text(0x06, "loopStart")},
+                                       {2200, NoteOn(0, key, 90)},    {2500, NoteOff(0, key)},
+                                       {4000, Text(0x06, "loopEnd")}, {4200, NoteOn(0, key, 90)},
+                                       {4600, NoteOff(0, key)}};
+    };
+    std::vector<TimedEvent> port0 = part(60);
+    if (!twoPorts) {
+        port0.insert(port0.begin(), {0, SysEx(GmSystemOnMessage())});
+        return SongOf({PortTrack(0, port0)});
+    }
+    return SongOf({PortTrack(0, port0), PortTrack(1, part(67))});
+}
+
+// Without a fade the stream ends where the last pass does, the length Open
+// reports, although the body's last note ends well before that.
+TEST_F(Loops, WithoutAFadeTheStreamLastsToTheEndOfTheLastPass)
+{
+    Set(u"MultiportMode", 0);
+    Set(u"LoopFadeMs", 0);
+    for (const std::int32_t passes : {1, 2}) {
+        SCOPED_TRACE(std::to_string(passes) + " passes");
+        Set(u"LoopCount", passes);
+        for (const PathCase& p : kPaths) {
+            SCOPED_TRACE(p.name);
+            Set(u"SkipSilence", p.skipSilence);
+            const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
+            const std::uint32_t endMs = 2000 + 2000 * static_cast<std::uint32_t>(passes);
+            mox::IMoxDecoder* decoder = OpenSong(EarlyQuietSong(p.twoPorts));
+            ASSERT_NE(decoder, nullptr);
+            EXPECT_EQ(InfoOf(decoder).duration, std::uint64_t{endMs} * 10000);
+            const std::vector<double> pcm = RenderAll(decoder, FramesAt(30000), p.piece);
+            decoder->Release();
+            EXPECT_EQ(pcm.size(), 2 * std::size_t{FramesAt(endMs) - FramesAt(startMs)});
+        }
+    }
+}
+
 TEST_F(Loops, NoLoopCountPlaysEverySongAsWritten)
 {
     Set(u"MultiportMode", 0);
