@@ -7,6 +7,7 @@
 #include "integration/open_fixture.h"
 #include "integration/timed_song.h"
 #include "mox/velmidi.h"
+#include "support/test_songs.h"
 
 namespace velmidi::testing {
 namespace {
@@ -346,6 +347,22 @@ TEST_F(Loops, NoLoopCountPlaysEverySongAsWritten)
                     ASSERT_GT(FirstSound(pcm), -1);
                     EXPECT_GE(pcm.size(), 2 * std::size_t{FramesAt(m.mark == Mark::Cc111 ? 4000 : 4600) -
                                                           FramesAt(p.skipSilence != 0 ? 500 : 0)});
+                    unset.push_back(pcm);
+                } else {
+                    EXPECT_TRUE(unset[n] == pcm);
+                }
+                ++n;
+            }
+            // The songs of the other tests, without a loop or with the old mark alone.
+            const Bytes others[] = {
+                OneNoteSong(),         LoudChordSong(),           TwoPortSong(),
+                ScaleSong(),           LeadInSong(1500, true, 1), LeadInSong(1500, false, 3),
+                EarlyQuietSong(false), EarlyQuietSong(true)};
+            for (std::size_t i = 0; i < std::size(others); ++i) {
+                SCOPED_TRACE("other song " + std::to_string(i));
+                const std::vector<double> pcm = Play(others[i], p.piece);
+                if (round == 0) {
+                    ASSERT_GT(FirstSound(pcm), -1);
                     unset.push_back(pcm);
                 } else {
                     EXPECT_TRUE(unset[n] == pcm);
