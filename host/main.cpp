@@ -212,7 +212,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         ->type_name("N");
     render
         ->add_option("--fade", args.fade, "with --loops: play on into the loop this long, fading to silence")
-        ->check(CLI::Range(0.0, 60.0))
+        ->check(DecimalCheck(0, 60, "seconds"))
         ->type_name("SECONDS");
     AddSoundOptions(render, args.sound);
     render->add_flag("--allow-missing-ports", args.options.allowMissingPorts,

@@ -321,11 +321,22 @@ TEST(HostRender, FadeWithoutLoopsAndCountsOutOfRangeAreRefused)
 {
     HostSandbox box;
     box.WriteSong("game.mid", LoopedGameSong(LoopMarking::Markers));
-    const char* refused[] = {"--fade 1", "--loops 100", "--loops -1", "--loops 2 --fade 61", "--loops x"};
-    for (const char* options : refused) {
-        SCOPED_TRACE(options);
-        const RunResult run = box.Run(std::string("render game.mid -o out.wav ") + options);
+    struct Case {
+        const char* options;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"--fade 1", "--fade goes with --loops"},
+        {"--loops 100", "--loops: takes a whole number of passes from 0 to 99, not \"100\""},
+        {"--loops -1", "--loops: takes a whole number of passes from 0 to 99, not \"-1\""},
+        {"--loops x", "--loops: takes a whole number of passes from 0 to 99, not \"x\""},
+        {"--loops 2 --fade 61", "--fade: takes a number of seconds from 0 to 60, not \"61\""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.options);
+        const RunResult run = box.Run(std::string("render game.mid -o out.wav ") + c.options);
         EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_FALSE(std::filesystem::exists(box.Path("out.wav")));
     }
 }
