@@ -40,6 +40,8 @@ struct DecoderState {
     std::string said;                    // the plug-in's lines so far, joined by "; "
     std::atomic<double> stallSeconds{kDefaultStallSeconds};  // the stall-timeout property; 0 = for ever
     std::vector<std::string> settings;         // the settings property, "Key=Value" each; guarded by lock
+    std::atomic<int> loops{-1};                // the loops property; -1 = as the settings say
+    std::atomic<double> fadeSeconds{-1.0};     // the fade property; below 0 = as the settings say
     std::unique_ptr<host::RenderWatch> watch;  // made on the streaming thread, whose renderers it stops
 
     DecoderState() { Reset(); }

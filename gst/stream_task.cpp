@@ -2,7 +2,11 @@
 // repositioning after seeks and pushing the decoder's PCM downstream.
 #include <gst/audio/audio.h>
 
+#include <cmath>
 #include <cstdio>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "gst/element_state.h"
 #include "gst/song_source.h"
@@ -146,6 +150,14 @@ void PrepareStreamEvents(DecoderState& s, const std::string& title)
     s.pendingTags = SongTags(title, s.decoder->PathTaken());
 }
 
+// The loops and fade properties, where set, over the settings file's loop settings.
+void AddLoopOverrides(const DecoderState& s, std::vector<std::string>& settings)
+{
+    if (s.loops >= 0) settings.push_back("LoopCount=" + std::to_string(s.loops.load()));
+    if (s.fadeSeconds >= 0)
+        settings.push_back("LoopFadeMs=" + std::to_string(std::lround(s.fadeSeconds.load() * 1000.0)));
+}
+
 bool OpenSong(VelmidiDec* self, TurnReports& reports)
 {
     DecoderState& s = *self->state;
@@ -157,6 +169,7 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
         std::lock_guard lock(s.lock);
         settings = s.settings;
     }
+    AddLoopOverrides(s, settings);
     try {
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
                                                   source.displayName, settings);

@@ -161,7 +161,12 @@ gboolean SrcActivateMode(GstPad* pad, GstObject*, GstPadMode mode, gboolean acti
 
 // ---- properties ---------------------------------------------------------------
 
-enum Property : guint { kPropertyStallTimeout = 1, kPropertySettings = 2 };
+enum Property : guint {
+    kPropertyStallTimeout = 1,
+    kPropertySettings = 2,
+    kPropertyLoops = 3,
+    kPropertyFade = 4
+};
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
 {
@@ -175,6 +180,10 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
             for (; *items != nullptr; ++items) settings.emplace_back(*items);
         std::lock_guard lock(self->state->lock);
         self->state->settings = std::move(settings);
+    } else if (id == kPropertyLoops) {
+        self->state->loops = g_value_get_int(value);
+    } else if (id == kPropertyFade) {
+        self->state->fadeSeconds = g_value_get_double(value);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -191,6 +200,10 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
         for (const std::string& item : self->state->settings) items.push_back(item.c_str());
         items.push_back(nullptr);
         g_value_set_boxed(value, items.data());
+    } else if (id == kPropertyLoops) {
+        g_value_set_int(value, self->state->loops);
+    } else if (id == kPropertyFade) {
+        g_value_set_double(value, self->state->fadeSeconds);
     } else {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
     }
@@ -260,6 +273,20 @@ static void velmidi_dec_class_init(VelmidiDecClass* klass)
                            "never saved",
                            G_TYPE_STRV,
                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    // Taken by the next song opened, like the stall timeout.
+    g_object_class_install_property(
+        objects, kPropertyLoops,
+        g_param_spec_int("loops", "Loops",
+                         "Times the loop a game song marks plays in all (0: the song as written; -1: as the "
+                         "velmidi settings say). Songs without a loop play as written",
+                         -1, 99, -1, static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    g_object_class_install_property(
+        objects, kPropertyFade,
+        g_param_spec_double("fade", "Fade",
+                            "Seconds the looped song plays on after its last pass, fading to silence (-1: as "
+                            "the velmidi settings say)",
+                            -1.0, 60.0, -1.0,
+                            static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     element->change_state = ChangeState;
     gst_element_class_add_static_pad_template(element, &sinkTemplate);

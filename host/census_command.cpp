@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/session.h"
 #include "hosting/plugin_reports.h"
 #include "hosting/progress.h"
-#include "host/session.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
 #include "hosting/text_utf.h"
@@ -98,6 +98,30 @@ std::string JsonFoldedPorts(const CensusFacts& census)
     return out;
 }
 
+// The loop as one JSON value: null, or its convention's word and its times.
+std::string JsonLoop(const LoopFacts& loop)
+{
+    const char* word = nullptr;
+    switch (loop.mark) {
+        case mox::LoopMark::Markers:
+            word = "markers";
+            break;
+        case mox::LoopMark::Cc110Cc111:
+            word = "cc110cc111";
+            break;
+        case mox::LoopMark::Emidi:
+            word = "emidi";
+            break;
+        case mox::LoopMark::Cc111:
+            word = "cc111";
+            break;
+        case mox::LoopMark::None:
+            return "null";
+    }
+    return std::string("{\"mark\":\"") + word + "\",\"startMs\":" + std::to_string(loop.startMs) +
+           ",\"endMs\":" + std::to_string(loop.endMs) + "}";
+}
+
 void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
 {
     const CensusFacts& c = f.census;
@@ -116,13 +140,14 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
     std::printf(
         "{\"file\":%s,\"format\":%u,\"tracks\":%d,\"division\":%u,\"smpteTiming\":%s,\"events\":%d,"
         "\"lengthMs\":%d,"
-        "\"loopStartMs\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
+        "\"loopStartMs\":%s,\"loop\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
         "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"portsPlayedOnPort0\":[%s],\"cuts\":[%s],"
         "\"multiportSetting\":%d,"
         "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s}\n",
         JsonString(song.string()).c_str(), f.format, f.trackCount, f.division,
         HasSmpteDivision(f) ? "true" : "false", f.eventCount, f.endTimeMs,
-        f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonTime(c.firstNoteMs).c_str(),
+        f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonLoop(f.loop).c_str(),
+        JsonTime(c.firstNoteMs).c_str(),
         c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
         c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
         ports.c_str(), JsonFoldedPorts(c).c_str(), JsonCuts(f.cuts).c_str(), f.multiportSetting, f.mode,
@@ -143,6 +168,13 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
     if (HasSmpteDivision(f)) std::printf("  %s\n", DescribeSmpteTiming(f).c_str());
     std::printf("  length %s, loop start %s\n", FormatSongTime(f.endTimeMs / 1000.0).c_str(),
                 f.loopTimeMs < 0 ? "none" : FormatSongTime(f.loopTimeMs / 1000.0).c_str());
+    if (f.loop.mark == mox::LoopMark::None) {
+        std::printf("  loop: none\n");
+    } else {
+        std::printf("  loop: %s, %s to %s\n", LoopMarkText(f.loop.mark),
+                    FormatSongTime(f.loop.startMs / 1000.0).c_str(),
+                    FormatSongTime(f.loop.endMs / 1000.0).c_str());
+    }
     std::printf("  first note %s%s\n", TimeText(c.firstNoteMs).c_str(),
                 c.firstNotePort < 0 ? "" : (" on port " + std::to_string(c.firstNotePort)).c_str());
     std::printf("  reset before the first note: %s; SysEx maker: %s\n", c.resetBeforeFirstNote ? "yes" : "no",

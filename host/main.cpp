@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <set>
 #include <system_error>
@@ -33,7 +34,18 @@ struct RenderArgs {
     RenderOptions options;
     SoundOptions sound;
     std::optional<double> from, to;
+    std::optional<unsigned> loops;  // LoopCount for this run
+    std::optional<double> fade;     // LoopFadeMs for this run, in seconds
 };
+
+// --loops and --fade are the two loop settings for this run, as --set gives them.
+void AddLoopOverrides(RenderArgs& args)
+{
+    if (args.fade && !args.loops)
+        throw HostError(ExitCode::Usage, "--fade goes with --loops: it fades out after the last pass.");
+    if (args.loops) args.overrides.push_back("LoopCount=" + std::to_string(*args.loops));
+    if (args.fade) args.overrides.push_back("LoopFadeMs=" + std::to_string(std::lround(*args.fade * 1000.0)));
+}
 
 void AddPluginOption(CLI::App* command, std::filesystem::path& plugin)
 {
@@ -61,6 +73,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage, "--to must lie after --from.");
     if (args.options.renderUpToFrom && !args.from)
         throw HostError(ExitCode::Usage, "--exact goes with --from: it says how to get there.");
+    AddLoopOverrides(args);
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
@@ -135,7 +148,8 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "  velmidi render song.mid -o take1.wav --rate 48000 --set SkipSilence=1\n"
         "  velmidi render song.mid --from 1:30 --to 2:00 -o middle.wav\n"
         "  velmidi render song.mid --from 1:30 --exact -o rest.wav   as a full render has it\n"
-        "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n\n"
+        "  velmidi render *.mid -d wav/ --jobs 4      one WAV per song in wav/\n"
+        "  velmidi render game.mid --loops 2 --fade 10   the loop twice, then a 10 s fade\n\n"
         "  velmidi render song.mid -o song.flac        FLAC, chosen by the extension\n"
         "  velmidi render song.mid -o - | sox -t wav - -d      play it as it renders\n\n"
         "The output's extension chooses the container (.wav, .flac, .ogg, .opus, .mp3, .raw),\n"
@@ -191,6 +205,16 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
             },
             "FORMAT"))
         ->type_name("FORMAT");
+    render
+        ->add_option("--loops", args.loops,
+                     "play the loop a game song marks N times in all (0: as written); songs without one "
+                     "play as written")
+        ->check(WholeNumberCheck(0, 99, "passes"))
+        ->type_name("N");
+    render
+        ->add_option("--fade", args.fade, "with --loops: play on into the loop this long, fading to silence")
+        ->check(DecimalCheck(0, 60, "seconds"))
+        ->type_name("SECONDS");
     AddSoundOptions(render, args.sound);
     render->add_flag("--allow-missing-ports", args.options.allowMissingPorts,
                      "write a split song even when some ports' renderers failed (a warning names them)");

@@ -71,6 +71,31 @@ const std::vector<SettingGloss>& Glosses()
          "come "
          "with Timidi95.",
          {}},
+        {"LoopCount",
+         "loop count",
+         "For MIDI files that mark a loop (game music): how many times the loop body plays. 0: no looping, "
+         "the song plays as written. 1 or more: the body plays that many times in all. The loop is found by "
+         "the markers \"loopStart\" and \"loopEnd\", by CC110 and CC111, by CC116 and CC117 (EMIDI/XMI), "
+         "then by CC111 alone, in that order; with no end marked the body runs to the song's end. Songs "
+         "without a loop are not affected.",
+         {{"0", "no looping"},
+          {"1", "once"},
+          {"2", "2 times"},
+          {"3", "3 times"},
+          {"4", "4 times"},
+          {"5", "5 times"},
+          {"10", "10 times"}}},
+        {"LoopFadeMs",
+         "fade after the loops",
+         "After the last pass the body plays on for this many milliseconds, fading to silence, and the song "
+         "stops there. 0: it stops at the end of the last pass. No effect when the loop count is 0 or the "
+         "song has no loop.",
+         {{"0", "none"},
+          {"1000", "1 s"},
+          {"2000", "2 s"},
+          {"3000", "3 s"},
+          {"5000", "5 s"},
+          {"10000", "10 s"}}},
     };
     return glosses;
 }

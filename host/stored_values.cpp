@@ -70,6 +70,12 @@ std::string IgnoredBecause(const SettingInfo& entry, const std::string& value)
         if (*number != 0 && *number != 1) return "the plug-in reads it as 1 (on): any value but 0 is on";
         return {};
     }
+    if (entry.key == "LoopCount")
+        return NumberSetting(
+            value, 0, "the song as written", [](std::int32_t v) { return v >= 0 && v <= 99; }, "0 to 99");
+    if (entry.key == "LoopFadeMs")
+        return NumberSetting(
+            value, 0, "no fade", [](std::int32_t v) { return v >= 0 && v <= 60000; }, "0 to 60000");
     if (entry.key == "TimidiCPPath") return RendererPath(value);
     return {};
 }

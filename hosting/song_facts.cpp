@@ -18,7 +18,7 @@ namespace {
 // Cuts asked for at first; a song with more (thousands of damaged tracks) is asked again.
 constexpr std::int32_t kFirstCuts = 64;
 
-SongFacts FactsOf(const mox::SongDescription& d)
+SongFacts FactsOf(const mox::SongSummary& d)
 {
     SongFacts facts;
     facts.format = static_cast<std::uint16_t>(d.format);
@@ -48,20 +48,34 @@ SongFacts FactsOf(const mox::SongDescription& d)
     return facts;
 }
 
+// A module older than the loop record leaves it as the host set it: no loop.
+LoopFacts LoopFactsOf(const mox::SongDescription& described)
+{
+    LoopFacts loop;
+    if (described.summary.size < sizeof described) return loop;
+    const mox::SongLoopRecord& r = described.loop;
+    if (r.mark == mox::LoopMark::None || r.startMs < 0 || r.endMs <= r.startMs) return loop;
+    loop.mark = r.mark;
+    loop.startMs = r.startMs;
+    loop.endMs = r.endMs;
+    return loop;
+}
+
 }  // namespace
 
 std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::vector<std::uint8_t>& bytes,
                                       const std::string& song)
 {
     if (module == nullptr) return std::nullopt;
-    mox::SongDescription d{};
-    d.size = sizeof d;
+    mox::SongDescription described{};
+    described.summary.size = sizeof described;
+    const mox::SongSummary& d = described.summary;
     std::vector<mox::CutRecord> cuts(kFirstCuts);
     const auto size = static_cast<std::uint32_t>(bytes.size());
-    mox::MoxStatus status = module->DescribeSong(bytes.data(), size, &d, cuts.data(), kFirstCuts);
+    mox::MoxStatus status = module->DescribeSong(bytes.data(), size, &described, cuts.data(), kFirstCuts);
     if (status == mox::S_OK && d.cutCount > kFirstCuts) {
         cuts.resize(static_cast<std::size_t>(d.cutCount));
-        status = module->DescribeSong(bytes.data(), size, &d, cuts.data(), d.cutCount);
+        status = module->DescribeSong(bytes.data(), size, &described, cuts.data(), d.cutCount);
     }
     if (status == mox::E_INVALIDARG)
         throw HostError(ExitCode::NotMidi, song +
@@ -70,6 +84,7 @@ std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::ve
     if (status != mox::S_OK || d.cutCount < 0)
         throw HostError(ExitCode::Unexpected, song + ": the plug-in ran out of memory reading the song.");
     SongFacts facts = FactsOf(d);
+    facts.loop = LoopFactsOf(described);
     cuts.resize(static_cast<std::size_t>(d.cutCount));
     facts.cuts = std::move(cuts);
     return facts;
@@ -108,6 +123,23 @@ std::optional<DecoderOutcome> ReportOf(mox::IMoxDecoder* decoder)
         out.streamEndMs = in.streamEndMs;
     }
     return outcome;
+}
+
+const char* LoopMarkText(mox::LoopMark mark)
+{
+    switch (mark) {
+        case mox::LoopMark::Markers:
+            return "markers loopStart/loopEnd";
+        case mox::LoopMark::Cc110Cc111:
+            return "CC110/CC111";
+        case mox::LoopMark::Emidi:
+            return "EMIDI CC116/CC117";
+        case mox::LoopMark::Cc111:
+            return "CC111";
+        case mox::LoopMark::None:
+            break;
+    }
+    return "none";
 }
 
 bool EndedEarly(const PortOutcome& port)

@@ -32,6 +32,15 @@ struct CensusFacts {
     std::uint64_t foldedPorts[4] = {};  // ports 8-255 played on port 0's channels
 };
 
+// The loop a game song marks, whether or not the settings play it.
+struct LoopFacts {
+    mox::LoopMark mark = mox::LoopMark::None;
+    std::int32_t startMs = -1;
+    std::int32_t endMs = -1;
+};
+// The host's words for how the song marks it: "markers loopStart/loopEnd" and so on.
+const char* LoopMarkText(mox::LoopMark mark);
+
 struct SongFacts {
     std::uint16_t format = 0;
     std::int32_t trackCount = 0;
@@ -48,6 +57,7 @@ struct SongFacts {
     std::int32_t wholeFileEndMs = 0;   // no earlier than the file's last event: where a direct renderer ends
     bool skipSilence = false;          // SkipSilence as read: the stream starts at the first note
     std::string title;                 // the first track's name, bytes as in the file
+    LoopFacts loop;                    // from the module's description only; none in a decoder's report
 };
 
 // What became of one port's stream, from the decoder's report; the direct

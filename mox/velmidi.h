@@ -87,8 +87,9 @@ struct PortCensusRecord {
 };
 static_assert(sizeof(PortCensusRecord) == 16);
 
-// A song as Open plays it under the settings in force.
-struct SongDescription {
+// A song as Open plays it under the settings in force, as a decoder's report
+// carries it: the description's first part, laid out as it always was.
+struct SongSummary {
     std::uint32_t size;  // set by the host: the plug-in writes no further
     std::uint32_t format;
     std::int32_t trackCount;
@@ -113,11 +114,42 @@ struct SongDescription {
     char title[kTitleBytes];    // the first track's name, its bytes as in the file, cut to fit
     std::uint32_t reserved;
 };
-static_assert(sizeof(SongDescription) == 368);
-static_assert(offsetof(SongDescription, endTimeMs) == 20 && offsetof(SongDescription, firstNoteMs) == 32);
-static_assert(offsetof(SongDescription, usedPortCount) == 48 && offsetof(SongDescription, path) == 64);
-static_assert(offsetof(SongDescription, foldedPorts) == 72 && offsetof(SongDescription, ports) == 104);
-static_assert(offsetof(SongDescription, titleLength) == 232 && offsetof(SongDescription, title) == 236);
+static_assert(sizeof(SongSummary) == 368);
+static_assert(offsetof(SongSummary, endTimeMs) == 20 && offsetof(SongSummary, firstNoteMs) == 32);
+static_assert(offsetof(SongSummary, usedPortCount) == 48 && offsetof(SongSummary, path) == 64);
+static_assert(offsetof(SongSummary, foldedPorts) == 72 && offsetof(SongSummary, ports) == 104);
+static_assert(offsetof(SongSummary, titleLength) == 232 && offsetof(SongSummary, title) == 236);
+
+// How a game song marks its loop; when it marks it in several ways, the
+// lowest code wins.
+enum class LoopMark : std::int32_t {
+    None = 0,
+    Markers = 1,     // marker events "loopStart" and "loopEnd"
+    Cc110Cc111 = 2,  // controller 110 starts the loop, 111 ends it
+    Emidi = 3,       // controllers 116 and 117 (EMIDI, XMI)
+    Cc111 = 4,       // controller 111 alone starts it; the song's end ends it
+};
+
+// The loop body a game song marks, in song time, whether or not LoopCount
+// asks for it to be played: an end the song does not mark is its end.
+struct SongLoopRecord {
+    LoopMark mark;
+    std::int32_t startMs;  // -1 with None
+    std::int32_t endMs;    // -1 with None
+    std::uint32_t reserved;
+};
+static_assert(sizeof(SongLoopRecord) == 16);
+static_assert(offsetof(SongLoopRecord, startMs) == 4 && offsetof(SongLoopRecord, endMs) == 8);
+
+// What the module describes: the summary, then what was added after it. The
+// host sets summary.size to what it knows of; one built when the summary was
+// all there was sets 368 and gets no more.
+struct SongDescription {
+    SongSummary summary;
+    SongLoopRecord loop;
+};
+static_assert(sizeof(SongDescription) == 384);
+static_assert(offsetof(SongDescription, loop) == 368);
 
 struct PortReport {
     std::int32_t played;       // 1 when its renderer started and is played
@@ -134,7 +166,7 @@ static_assert(offsetof(PortReport, lastEventMs) == 8 && offsetof(PortReport, why
 struct DecoderReport {
     std::uint32_t size;  // set by the host: the plug-in writes no further
     std::uint32_t reserved;
-    SongDescription song;
+    SongSummary song;
     PortReport ports[kReportPorts];
 };
 static_assert(sizeof(DecoderReport) == 16888);

@@ -83,6 +83,26 @@ constexpr char16_t kOpenFolderHelp[] =
     u"「TimidiCP/TimidiS4 のパス」で指定した実行ファイルのフォルダを開きます。\r\n"
     u"Timidi95 に付属するドキュメントを読むときに使います。";
 
+constexpr char16_t kLoopCountLabel[] = u"ループ回数";
+constexpr char16_t kLoopCountValues[] = u"0\t1\t2\t3\t4\t5\t10";
+constexpr char16_t kLoopCountValueLabels[] = u"ループしない\t1回\t2回\t3回\t4回\t5回\t10回";
+constexpr char16_t kLoopCountHelp[] =
+    u"ループ位置が記録された MIDI ファイル(ゲーム音楽など)で、ループ部分を何回再生するかを指定します。\r\n"
+    u"0: ループせず、曲のとおりに再生します。\r\n"
+    u"1 以上: ループ部分を合わせてその回数だけ再生します。\r\n"
+    u"ループ位置は、マーカー「loopStart」「loopEnd」、CC110 と CC111、CC116 と CC117(EMIDI/XMI)、"
+    u"CC111 だけ、の順に探します。ループの終わりがないときは曲の終わりまでがループ部分です。\r\n"
+    u"ループ位置のない曲には、この設定は影響しません。";
+
+constexpr char16_t kLoopFadeLabel[] = u"ループ後のフェードアウト";
+constexpr char16_t kLoopFadeValues[] = u"0\t1000\t2000\t3000\t5000\t10000";
+constexpr char16_t kLoopFadeValueLabels[] = u"なし\t1秒\t2秒\t3秒\t5秒\t10秒";
+constexpr char16_t kLoopFadeHelp[] =
+    u"「ループ回数」だけ再生したあと、ループ部分をもう一度この長さ(ミリ秒)だけ再生しながら"
+    u"音量を下げていき、無音になったところで止めます。\r\n"
+    u"0 では、最後のループの終わりで止めます。\r\n"
+    u"「ループ回数」が 0 のとき、またはループ位置のない曲には、この設定は影響しません。";
+
 constexpr SettingEntry Entry(SettingType type, const char16_t* key, const char16_t* label,
                              const char16_t* defaultValue, const char16_t* param1, const char16_t* values,
                              const char16_t* valueLabels, const char16_t* description)
@@ -112,6 +132,10 @@ const SettingEntry kSettingEntries[kSettingEntryCount + 1] = {
           kExec95Help),
     Entry(SettingType::Action, kKeyOpenTimidi95Folder, kOpenFolderLabel, nullptr, nullptr, nullptr, nullptr,
           kOpenFolderHelp),
+    Entry(SettingType::Choice, kKeyLoopCount, kLoopCountLabel, u"0", nullptr, kLoopCountValues,
+          kLoopCountValueLabels, kLoopCountHelp),
+    Entry(SettingType::Choice, kKeyLoopFadeMs, kLoopFadeLabel, u"0", nullptr, kLoopFadeValues,
+          kLoopFadeValueLabels, kLoopFadeHelp),
     SettingEntry{},
 };
 

@@ -1,6 +1,8 @@
 #pragma once
-// The constant settings table the host is shown: one section and seven
-// entries, each list ended by a record of zeros. The records live as long as
+// The constant settings table the host is shown: one section and nine
+// entries, each list ended by a record of zeros. The two loop entries come
+// after the other seven, so that a host which knows only those sees them
+// where they always were. The records live as long as
 // the module's code does.
 
 #include <cstddef>
@@ -17,9 +19,11 @@ inline constexpr char16_t kKeySampleRate[] = u"SampleRate";
 inline constexpr char16_t kKeyExecTimidiS4[] = u"ExecTimidiS4";
 inline constexpr char16_t kKeyExecTimidi95[] = u"ExecTimidi95";
 inline constexpr char16_t kKeyOpenTimidi95Folder[] = u"OpenTimidi95Folder";
+inline constexpr char16_t kKeyLoopCount[] = u"LoopCount";
+inline constexpr char16_t kKeyLoopFadeMs[] = u"LoopFadeMs";
 
 inline constexpr std::size_t kSettingSectionCount = 1;
-inline constexpr std::size_t kSettingEntryCount = 7;
+inline constexpr std::size_t kSettingEntryCount = 9;
 extern const SettingSection kSettingSections[kSettingSectionCount + 1];
 extern const SettingEntry kSettingEntries[kSettingEntryCount + 1];
 

@@ -105,6 +105,8 @@ std::uint32_t VelmidiMultiPortDecoder::Select(std::uint32_t songIndex, const mox
 std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames) noexcept
 {
     if (buffer == nullptr) return 0;
+    const std::uint64_t leadIn = std::uint64_t{startOffsetMs} * info.sampleRate / 1000;
+    frames = fade.FramesLeft(streamFrames + leadIn, frames, info.sampleRate);
     if (!portBitsRead) {
         // A port's format is settled when it is launched, so one look serves
         // the whole stream.
@@ -137,6 +139,7 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
         done += most;
         if (most < piece) break;
     }
+    fade.Apply(out, -64, streamFrames + leadIn, done, info.sampleRate);
     streamFrames += done;
     return done;
 }

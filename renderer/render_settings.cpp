@@ -1,4 +1,4 @@
-// The settings snapshot taken at each Open: four reads from the store, each
+// The settings snapshot taken at each Open: six reads from the store, each
 // checked against the values the renderers can take, and the choice between
 // one renderer and one per port.
 #include <cstdint>
@@ -30,6 +30,20 @@ std::int32_t ValidSampleRate(std::int64_t stored)
     return rate == 44100 || rate == 48000 || rate == -44100 || rate == -48000 ? rate : 44100;
 }
 
+// A value out of range plays the song as written: an unknown count must not
+// lengthen a song by surprise.
+std::int32_t ValidLoopCount(std::int64_t stored)
+{
+    const std::int32_t count = Low32(stored);
+    return count >= 0 && count <= kMaxLoopCount ? count : 0;
+}
+
+std::int32_t ValidLoopFadeMs(std::int64_t stored)
+{
+    const std::int32_t fadeMs = Low32(stored);
+    return fadeMs >= 0 && fadeMs <= kMaxLoopFadeMs ? fadeMs : 0;
+}
+
 }  // namespace
 
 RenderSettings ReadRenderSettings(mox::IMoxConfig* store)
@@ -43,6 +57,9 @@ RenderSettings ReadRenderSettings(mox::IMoxConfig* store)
     settings.multiportMode = ValidMultiportMode(store->GetInt(kSection, u"MultiportMode", -1));
     settings.skipSilence = store->GetInt(kSection, u"SkipSilence", 0) != 0 ? 1 : 0;
     settings.sampleRate = ValidSampleRate(store->GetInt(kSection, u"SampleRate", 44100));
+    // Read after the first four: a store that knows only those answers the defaults.
+    settings.loopCount = ValidLoopCount(store->GetInt(kSection, u"LoopCount", 0));
+    settings.loopFadeMs = ValidLoopFadeMs(store->GetInt(kSection, u"LoopFadeMs", 0));
     return settings;
 }
 

@@ -78,7 +78,11 @@ struct RenderSettings {
     std::int32_t multiportMode;         // -1, 0 or 1
     std::int32_t skipSilence;           // 0 or 1
     std::int32_t sampleRate;            // 44100, 48000, -44100 or -48000
+    std::int32_t loopCount;             // LoopCount: 0 plays the song as written, else passes of its loop
+    std::int32_t loopFadeMs;            // LoopFadeMs: the fade after the last pass, 0 = none
 };
+inline constexpr std::int32_t kMaxLoopCount = 99;
+inline constexpr std::int32_t kMaxLoopFadeMs = 60000;
 RenderSettings ReadRenderSettings(mox::IMoxConfig* store);          // validated; never fails
 std::int32_t ResolveMultiportMode(const RenderSettings& settings);  // 0 split per port, 1 one renderer
 // True when the name after the path's last separator is TimidiS4.exe, in any case.
@@ -172,6 +176,20 @@ struct RendererLink {
                        mox::DiagnosticKind kind = mox::DiagnosticKind::RendererLost) const;
 };
 
+// ---- the fade of a looped song -----------------------------------------------------------
+// Song times in ms, turned into frames at the stream's rate; positions are
+// the stream's own frame count, which counts song time from 0.
+struct LoopFade {
+    bool on = false;
+    std::uint32_t startMs = 0;  // the end of the last pass: the gain falls from here
+    std::uint32_t endMs = 0;    // the stream ends here, its last frame silent
+    // How many of frames from position the stream still has.
+    std::uint32_t FramesLeft(std::uint64_t position, std::uint32_t frames, std::uint32_t sampleRate) const;
+    // Scales stereo frames from position in place: 16 or 24-bit integers, or -64 for doubles.
+    void Apply(void* buffer, std::int32_t bitsPerSample, std::uint64_t position, std::uint32_t frames,
+               std::uint32_t sampleRate) const;
+};
+
 // ---- decoders -----------------------------------------------------------------------------
 // What both decoders answer beside IMoxDecoder: velmidi's report, for the
 // one that Open handed out and gave a report to, and the exact seek.
@@ -188,6 +206,9 @@ public:
                              std::int32_t capacity) noexcept override;
 
     void TakeReport(OpenReport* report) { report_ = report; }  // owned from here on
+
+    // A looped song's fade, set by Open on the decoder the host receives only.
+    LoopFade fade;
 
 private:
     OpenReport* report_ = nullptr;

@@ -140,6 +140,7 @@ std::uint32_t VelmidiSinglePortDecoder::Select(std::uint32_t songIndex, const mo
 
 std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frames) noexcept
 {
+    frames = fade.FramesLeft(link.positionFrames, frames, info.sampleRate);
     if (frames == 0) return 0;
     if (link.processInfo.process == nullptr || link.sharedBlock == nullptr) {
         NoteEnd(link, info.sampleRate);
@@ -162,6 +163,7 @@ std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frame
         written += TakeFromBlock(link, out + written, wanted - written);
     }
     const std::uint32_t done = static_cast<std::uint32_t>(written / bytesPerFrame);
+    fade.Apply(buffer, info.bitsPerSample, link.positionFrames, done, info.sampleRate);
     link.positionFrames += done;
     if (written < wanted) NoteEnd(link, info.sampleRate);
     return done;

@@ -13,6 +13,7 @@
 #include "sequence/ring_queue.h"
 #include "sequence/run_queue.h"
 #include "sequence/sequence.h"
+#include "sequence/song_loop.h"
 #include "sequence/tempo_lookup.h"
 
 namespace velmidi::sequence {
@@ -229,9 +230,21 @@ TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
     return end;
 }
 
+// A marker's song time, or -1 when the song has none: looked up on a cursor
+// of its own, since the merge's has moved past it.
+std::int32_t MarkerTimeMs(const MergeState& m, std::uint32_t tick)
+{
+    if (tick == detail::kNoMarkerTick) return -1;
+    std::int32_t cursor = 0;
+    std::uint32_t lastTick = 0;
+    const std::int64_t ms =
+        detail::TimeAtTickWide(m.points, m.pointCount, &cursor, &lastTick, m.timeScale, tick);
+    return ms < 0 || ms > INT32_MAX ? -1 : static_cast<std::int32_t>(ms);
+}
+
 // The song marks, the trailing trim, the end marker and the cut record;
 // installs the list.
-void FinishList(SmfSequence& seq, MergeState& m)
+void FinishList(SmfSequence& seq, MergeState& m, LoopSearch search)
 {
     SeqEvent* list = m.list;
     std::uint32_t n = m.written;
@@ -250,6 +263,13 @@ void FinishList(SmfSequence& seq, MergeState& m)
     seq.eventCount = static_cast<std::int32_t>(n);
     seq.loopIndex = m.loopIndex;
     seq.loopTimeMs = m.loopTimeMs;
+    if (search == LoopSearch::Find) {
+        // The tracks are read again for their markers here, never in the
+        // turns: a merge that does not look for the loop pays nothing for it.
+        const detail::LoopMarkers markers = detail::FindLoopMarkers(seq.tracks, seq.trackCount);
+        seq.loop = detail::FindSongLoop(list, static_cast<std::int32_t>(n), seq.endTimeMs,
+                                        MarkerTimeMs(m, markers.startTick), MarkerTimeMs(m, markers.endTick));
+    }
     // The slots from n on own nothing: trimmed, dropped or never written.
     std::memset(static_cast<void*>(list + n), 0, (std::size_t{m.lastSlot} + 1 - n) * sizeof(SeqEvent));
     list[n].timeMs = -1;
@@ -293,7 +313,7 @@ bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
 
 }  // namespace
 
-bool SmfSequence::MergeTracks(MergeExtent extent)
+bool SmfSequence::MergeTracks(MergeExtent extent, LoopSearch search)
 {
     if (tracks == nullptr) return false;
     if (events != nullptr) ResetEvents();  // an earlier list is released, never leaked
@@ -325,7 +345,7 @@ bool SmfSequence::MergeTracks(MergeExtent extent)
     tempoCursor = m.tempoCursor;
     lastLookupTick = m.lastLookupTick;
 
-    FinishList(*this, m);
+    FinishList(*this, m, search);
     return true;
 }
 

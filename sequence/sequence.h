@@ -45,6 +45,10 @@ enum class EventKind : std::uint8_t {
 // a note-on (its length for the host); a renderer plays every event of the
 // file it is given, since a port's own file may rest far longer than that.
 enum class MergeExtent : std::uint8_t { SongLength = 0, WholeFile = 1 };
+// Whether a merge looks for the loop a game song marks (SmfSequence::loop).
+// Only a song played looped, or described, needs it; every other merge
+// leaves it out and pays nothing for it.
+enum class LoopSearch : std::uint8_t { Skip = 0, Find = 1 };
 
 inline constexpr std::uint8_t KindCode(EventKind k)
 {
@@ -162,6 +166,32 @@ struct SongCut {
     std::uint32_t bytesUnread;  // DamagedTrack: from the cut to the end of the track's chunk
 };
 
+// ---- the loop a game song marks ------------------------------------------------------
+// How the song marks its loop; when it marks it in several ways, the lowest
+// code here wins.
+enum class LoopConvention : std::uint8_t {
+    None = 0,
+    Markers = 1,     // marker events "loopStart" and "loopEnd"
+    Cc110Cc111 = 2,  // controller 110 starts the loop, 111 ends it
+    Emidi = 3,       // controllers 116 and 117, as EMIDI and XMI mark the global loop
+    Cc111 = 4,       // controller 111 alone starts it; the song's end ends it
+};
+inline constexpr std::uint8_t kLoopBeginController = 110;
+inline constexpr std::uint8_t kLoopStartController = 111;  // also the pair's end
+inline constexpr std::uint8_t kEmidiLoopStartController = 116;
+inline constexpr std::uint8_t kEmidiLoopEndController = 117;
+
+// The loop body: events startIndex up to endIndex (exclusive) of the merged
+// list, song time startMs up to endMs. An end the song does not mark is its
+// end; a body shorter than half a second is no loop.
+struct SongLoop {
+    LoopConvention convention = LoopConvention::None;
+    std::int32_t startMs = -1;
+    std::int32_t endMs = -1;
+    std::int32_t startIndex = -1;  // the first event at startMs or later
+    std::int32_t endIndex = -1;    // the first event at endMs or later; eventCount when none
+};
+
 // One Standard MIDI File: Load, then MergeTracks, then read events.
 class SmfSequence {
 public:
@@ -182,7 +212,7 @@ public:
     // Merges the loaded tracks into events, with the record of what it cuts;
     // false when nothing is loaded or the list cannot be allocated. An
     // earlier list is released first; consumes the cursors.
-    bool MergeTracks(MergeExtent extent = MergeExtent::SongLength);
+    bool MergeTracks(MergeExtent extent = MergeExtent::SongLength, LoopSearch search = LoopSearch::Skip);
     void ResetFile();    // forgets file, tracks and tempo map
     void ResetEvents();  // destroys the merged list and its cut record
 
@@ -203,6 +233,7 @@ public:
     std::int32_t eventCount = 0;  // end marker excluded
     std::int32_t loopIndex = -1;
     std::int32_t loopTimeMs = -1;
+    SongLoop loop;                     // the marked loop under every convention; LoopSearch::Find only
     std::int32_t endTimeMs = 0;        // song length in ms
     std::int32_t lastEventTimeMs = 0;  // before the trailing trim
     // No earlier than any event of the file, past every cut of the merge:

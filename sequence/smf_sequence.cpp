@@ -73,6 +73,7 @@ void SmfSequence::ResetEvents()
     cutCount = 0;
     loopIndex = -1;
     loopTimeMs = -1;
+    loop = SongLoop{};
     endTimeMs = 0;
     lastEventTimeMs = 0;
     fileEndMs = 0;

@@ -20,7 +20,7 @@ mox::CutRecord* KeptCuts(const sequence::SmfSequence& sequence)
 }
 
 renderer::DecoderBase* DecoderForSong(const OpenContext& context, const sequence::SmfSequence& sequence,
-                                      mox::IMoxFile* file)
+                                      mox::IMoxFile* file, bool looped)
 {
     PortCensus census = TakePortCensus(context.events, context.eventCount, context.mode);
     if (context.report != nullptr) {
@@ -30,8 +30,31 @@ renderer::DecoderBase* DecoderForSong(const OpenContext& context, const sequence
     // A port 8 program change re-voices port 0's part: the host should say so.
     char16_t line[renderer::kReportUnits];
     if (DescribeFoldedPorts(census, line)) ReportOpen(context, mox::DiagnosticKind::PortsFolded, -1, line);
-    if (TakesDirectPath(census, context.mode)) return OpenDirect(context, census, file);
-    return OpenSplit(context, census);
+    if (!TakesDirectPath(census, context.mode)) return OpenSplit(context, census);
+    if (!looped) return OpenDirect(context, census, file);
+    // The song's own file plays as written: a looped song that needs one
+    // renderer is written whole into one file, its reset kept, as single
+    // mode writes it.
+    OpenContext oneFile = context;
+    oneFile.mode = 1;
+    PortCensus all = TakePortCensus(oneFile.events, oneFile.eventCount, 1);
+    return OpenSplit(oneFile, all);
+}
+
+// The looped song's length and fade on the decoder the host receives.
+void SetLoopTimes(renderer::DecoderBase* decoder, const LoopTimes& times, std::uint64_t duration)
+{
+    decoder->fade.on = true;
+    decoder->fade.startMs = static_cast<std::uint32_t>(times.fadeStartMs);
+    decoder->fade.endMs = static_cast<std::uint32_t>(times.endMs);
+    // A single renderer's stream has an end now that the host may know.
+    auto* single = dynamic_cast<renderer::VelmidiSinglePortDecoder*>(decoder);
+    if (single == nullptr) return;
+    single->info.duration = duration;
+    // A lone port that skips its silence counts its stream from the song's first note.
+    const std::uint32_t offsetMs = single->link.songOffsetMs;
+    decoder->fade.startMs = decoder->fade.startMs > offsetMs ? decoder->fade.startMs - offsetMs : 0;
+    decoder->fade.endMs = decoder->fade.endMs > offsetMs ? decoder->fade.endMs - offsetMs : 0;
 }
 
 }  // namespace
@@ -58,16 +81,25 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
     reporting.AttachReport(report);
     if (sequence.Load(static_cast<const std::uint8_t*>(bytes), size)) {
         sequence.ResetEvents();
-        if (sequence.MergeTracks()) {
+        // Only a song to be played looped needs its loop found.
+        const sequence::LoopSearch search =
+            settings.loopCount > 0 ? sequence::LoopSearch::Find : sequence::LoopSearch::Skip;
+        if (sequence.MergeTracks(sequence::MergeExtent::SongLength, search)) {
+            // Out of memory for the written-out loop, the song plays as written.
+            LoopTimes loop;
+            UnrolledSong unrolled;
+            const bool looped = LoopPlan(sequence, settings, loop) && UnrollLoop(sequence, loop, unrolled);
             const OpenContext context{&settings,
                                       requested,
                                       mode,
-                                      sequence.events,
-                                      sequence.eventCount,
-                                      SongDuration(sequence.endTimeMs),
+                                      looped ? unrolled.events : sequence.events,
+                                      looped ? unrolled.count : sequence.eventCount,
+                                      SongDuration(looped ? loop.endMs : sequence.endTimeMs),
                                       &reporting,
                                       report};
-            decoder = DecoderForSong(context, sequence, file);
+            decoder = DecoderForSong(context, sequence, file, looped);
+            if (decoder != nullptr && looped) SetLoopTimes(decoder, loop, context.duration);
+            FreeUnrolledSong(unrolled);
         }
     }
     if (report->cuts == nullptr && report->report.song.cutCount > 0) report->report.song.cutCount = -1;

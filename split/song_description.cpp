@@ -31,10 +31,35 @@ mox::CutRecord ToRecord(const sequence::SongCut& cut)
     return record;
 }
 
+mox::SongLoopRecord LoopRecordOf(const sequence::SongLoop& loop)
+{
+    mox::SongLoopRecord record{};
+    switch (loop.convention) {
+        case sequence::LoopConvention::None:
+            record.mark = mox::LoopMark::None;
+            break;
+        case sequence::LoopConvention::Markers:
+            record.mark = mox::LoopMark::Markers;
+            break;
+        case sequence::LoopConvention::Cc110Cc111:
+            record.mark = mox::LoopMark::Cc110Cc111;
+            break;
+        case sequence::LoopConvention::Emidi:
+            record.mark = mox::LoopMark::Emidi;
+            break;
+        case sequence::LoopConvention::Cc111:
+            record.mark = mox::LoopMark::Cc111;
+            break;
+    }
+    record.startMs = record.mark == mox::LoopMark::None ? -1 : loop.startMs;
+    record.endMs = record.mark == mox::LoopMark::None ? -1 : loop.endMs;
+    return record;
+}
+
 }  // namespace
 
 void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
-                        std::int32_t mode, const PortCensus& opened, mox::SongDescription& out)
+                        std::int32_t mode, const PortCensus& opened, mox::SongSummary& out)
 {
     // Per port as a split song counts them, whichever mode plays it.
     const PortCensus census = mode == 0 ? opened : TakePortCensus(seq.events, seq.eventCount, 0);
@@ -77,22 +102,25 @@ mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void
                             mox::SongDescription* out, mox::CutRecord* cuts, std::int32_t capacity,
                             const renderer::Diagnostics& diagnostics)
 {
-    if (out == nullptr || out->size < sizeof out->size || (bytes == nullptr && size != 0))
+    if (out == nullptr || out->summary.size < sizeof out->summary.size || (bytes == nullptr && size != 0))
         return mox::E_INVALIDARG;
     sequence::SmfSequence seq;
     if (!seq.Load(static_cast<const std::uint8_t*>(bytes), size)) return mox::E_INVALIDARG;
-    if (!seq.MergeTracks()) return mox::E_OUTOFMEMORY;
+    if (!seq.MergeTracks(sequence::MergeExtent::SongLength, sequence::LoopSearch::Find))
+        return mox::E_OUTOFMEMORY;
     const std::int32_t mode = renderer::ResolveMultiportMode(settings);
     const PortCensus opened = TakePortCensus(seq.events, seq.eventCount, mode);
     mox::SongDescription described;
-    DescribeMergedSong(seq, settings, mode, opened, described);
+    DescribeMergedSong(seq, settings, mode, opened, described.summary);
+    described.summary.size = sizeof described;
+    described.loop = LoopRecordOf(seq.loop);
     // The line Open gives on ports folded onto port 0, for the host to show beside the census.
     char16_t line[renderer::kReportUnits];
     if (DescribeFoldedPorts(opened, line)) diagnostics.Report(mox::DiagnosticKind::PortsFolded, -1, line);
     // A host built against a shorter record gets what it knows of, never more.
-    const std::uint32_t room = out->size;
+    const std::uint32_t room = out->summary.size;
     std::memcpy(out, &described, std::min<std::size_t>(room, sizeof described));
-    out->size = room;
+    out->summary.size = room;
     if (cuts != nullptr) CopyCuts(seq, cuts, capacity);
     return mox::S_OK;
 }

@@ -63,6 +63,24 @@ inline std::uint64_t SongDuration(std::int32_t endTimeMs)
     return std::uint64_t{static_cast<std::uint32_t>(endTimeMs)} * 10000u;
 }
 
+// ---- a looped song ----------------------------------------------------------------------
+// Song times of a looped song: the fade from the end of the last pass to the end.
+struct LoopTimes {
+    std::int32_t fadeStartMs = 0;
+    std::int32_t endMs = 0;  // the song's length with every pass and the fade
+};
+// False, times untouched, when the song plays as written: no loop asked for,
+// none marked, or one too long for the clock.
+bool LoopPlan(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings, LoopTimes& times);
+// The merged song with its loop written out, each event a copy it owns.
+struct UnrolledSong {
+    sequence::SeqEvent* events = nullptr;  // owned, count entries, no end marker
+    std::int32_t count = 0;
+};
+// False, with nothing held, when memory runs out.
+bool UnrollLoop(const sequence::SmfSequence& seq, const LoopTimes& times, UnrolledSong& out);
+void FreeUnrolledSong(UnrolledSong& song);
+
 // ---- Open --------------------------------------------------------------------------------
 // Reads the settings snapshot from store, loads and merges the file, takes the
 // port census and launches the renderers. Returns a decoder with one
@@ -88,7 +106,7 @@ struct OpenContext {
 // port as a split song counts it, and the path Open takes; opened is the
 // census in the resolved mode.
 void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
-                        std::int32_t mode, const PortCensus& opened, mox::SongDescription& out);
+                        std::int32_t mode, const PortCensus& opened, mox::SongSummary& out);
 // The merge's cuts as records, up to capacity; returns how many were written.
 std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity);
 // The module's description: load and merge as Open does, no renderer

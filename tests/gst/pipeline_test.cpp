@@ -10,6 +10,7 @@
 #include <gst/app/gstappsrc.h>
 
 #include "gst_harness.h"
+#include "host/loop_songs.h"
 #include "integration/timed_song.h"
 #include "support/program_link.h"
 
@@ -356,6 +357,49 @@ TEST_F(GstPipeline, SkippedSilenceShortensTheStreamByTheLeadInOnEveryPath)
             EXPECT_EQ(frames[0] - frames[1], kRate * leadInMs / 1000);
             EXPECT_GE(frames[1], kRate / 2);  // the note itself is all there
         }
+    }
+}
+
+// The loops and fade properties play a game song's marked loop for the
+// element's songs, over what the settings file says; unset, the file rules.
+TEST_F(GstPipeline, LoopsAndFadePropertiesPlayTheMarkedLoop)
+{
+    GstElement* element = gst_element_factory_make("velmididec", nullptr);
+    ASSERT_NE(element, nullptr);
+    gint loops = 0;
+    gdouble fade = 0;
+    g_object_get(element, "loops", &loops, "fade", &fade, nullptr);
+    EXPECT_EQ(loops, -1);
+    EXPECT_EQ(fade, -1.0);
+    gst_object_unref(element);
+
+    struct Case {
+        const char* name;
+        const char* settings;
+        const char* properties;
+        std::size_t framesAtLeast, framesAtMost;
+    };
+    const std::size_t written = kRate * 46 / 10;  // the last note-off, at 4.6 s
+    const std::size_t tail = kRate * 5;           // the renderer lets notes ring out at most 5 s
+    const Case cases[] = {
+        {"3 passes, 1 s fade", "", " loops=3 fade=1", kRate * 9, kRate * 9},
+        {"2 passes from the settings", "LoopCount=2\nLoopFadeMs=0\n", "", kRate * 6, kRate * 6},
+        {"the property over the settings", "LoopCount=2\nLoopFadeMs=0\n", " loops=3 fade=0.5",
+         kRate * 85 / 10, kRate * 85 / 10},
+        {"loops=0 over the settings", "LoopCount=2\n", " loops=0", written, written + tail},
+        {"neither", "", "", written, written + tail},
+    };
+    const auto song = WriteSong("game.mid", LoopedGameSong(LoopMarking::Markers));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        WriteSettings(c.settings);
+        GstElement* pipeline = Launch("filesrc location=" + LaunchQuote(song) + " ! velmididec" +
+                                      c.properties + " ! appsink name=out sync=false");
+        ASSERT_NE(pipeline, nullptr);
+        const std::size_t frames = PullAll(pipeline).Frames();
+        EXPECT_GE(frames, c.framesAtLeast);
+        EXPECT_LE(frames, c.framesAtMost);
+        Finish(pipeline);
     }
 }
 

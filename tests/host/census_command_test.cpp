@@ -7,6 +7,7 @@
 
 #include "cut_songs.h"
 #include "host_runner.h"
+#include "loop_songs.h"
 
 namespace velmidi::testing {
 namespace {
@@ -191,6 +192,50 @@ TEST(HostInspect, JsonListsEachCutAsTheTextTellsIt)
     const RunResult whole = box.Run("inspect whole.mid --json");
     ASSERT_EQ(whole.exitCode, 0) << whole.err;
     EXPECT_TRUE(std::get<4>(ParseOrFail(whole.out)["cuts"].v).empty()) << whole.out;
+}
+
+// The loop a game song marks, under each way of marking it, with its times:
+// the JSON object and the text line, whatever LoopCount says.
+TEST(HostInspect, ShowsTheLoopItsMarkingAndItsTimes)
+{
+    struct Case {
+        const char* name;
+        LoopMarking marking;
+        const char* mark;  // the JSON word; null: no loop
+        long long endMs;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"markers", LoopMarking::Markers, "markers", 4000,
+         "  loop: markers loopStart/loopEnd, 0:02.0 to 0:04.0\n"},
+        {"CC110/CC111", LoopMarking::Cc110Cc111, "cc110cc111", 4000,
+         "  loop: CC110/CC111, 0:02.0 to 0:04.0\n"},
+        {"EMIDI", LoopMarking::Emidi, "emidi", 4000, "  loop: EMIDI CC116/CC117, 0:02.0 to 0:04.0\n"},
+        {"CC111 alone", LoopMarking::Cc111, "cc111", 4000, "  loop: CC111, 0:02.0 to 0:04.0\n"},
+        {"none", LoopMarking::None, nullptr, -1, "  loop: none\n"},
+    };
+    HostSandbox box;
+    for (const char* count : {"0", "3"}) {
+        SCOPED_TRACE(std::string("LoopCount ") + count);
+        ASSERT_EQ(box.Run(std::string("config set LoopCount ") + count).exitCode, 0);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.name);
+            box.WriteSong("game.mid", LoopedGameSong(c.marking));
+            const RunResult run = box.Run("inspect game.mid --json");
+            ASSERT_EQ(run.exitCode, 0) << run.err;
+            const Json json = ParseOrFail(run.out);
+            if (c.mark == nullptr) {
+                EXPECT_TRUE(std::holds_alternative<std::nullptr_t>(json["loop"].v)) << run.out;
+            } else {
+                EXPECT_EQ(json["loop"]["mark"].Str(), c.mark);
+                EXPECT_EQ(json["loop"]["startMs"].Int(), 2000);
+                EXPECT_EQ(json["loop"]["endMs"].Int(), c.endMs);
+            }
+            const RunResult text = box.Run("inspect game.mid");
+            ASSERT_EQ(text.exitCode, 0) << text.err;
+            EXPECT_NE(text.out.find(c.line), std::string::npos) << text.out;
+        }
+    }
 }
 
 TEST(HostInspect, NotAMidiFileIsRefused)

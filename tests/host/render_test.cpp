@@ -8,6 +8,7 @@
 
 #include "host_runner.h"
 #include "integration/timed_song.h"
+#include "loop_songs.h"
 
 namespace velmidi::testing {
 namespace {
@@ -268,6 +269,76 @@ TEST(HostInstall, InstalledHostFindsThePlugInAndTheRendererInItsPrefix)
     const RunResult run = box.RunProgram(host, "render song.mid -o out.wav");
     EXPECT_EQ(run.exitCode, 0) << run.err;
     ExpectOnsetAt(ReadWav(box.Path("out.wav")), kOnset);
+}
+
+}  // namespace
+}  // namespace velmidi::testing
+
+namespace velmidi::testing {
+namespace {
+
+// --loops and --fade play a marked loop for this run: 2 s intro, three 2 s
+// passes, a second's fade; without them, or with --loops 0, the song plays as
+// written; a song without a loop ignores them.
+TEST(HostRender, LoopsAndFadePlayTheMarkedLoopForThisRun)
+{
+    struct Case {
+        const char* name;
+        LoopMarking marking;
+        const char* options;
+        std::int64_t framesAtLeast, framesAtMost;
+    };
+    const std::int64_t written = kRate * 46 / 10;  // the last note-off, at 4.6 s
+    const Case cases[] = {
+        {"markers, 3 passes, 1 s fade", LoopMarking::Markers, "--loops 3 --fade 1", kRate * 9, kRate * 9},
+        {"CC110/CC111", LoopMarking::Cc110Cc111, "--loops 3 --fade 1", kRate * 9, kRate * 9},
+        {"EMIDI", LoopMarking::Emidi, "--loops 3 --fade 1", kRate * 9, kRate * 9},
+        {"CC111 alone", LoopMarking::Cc111, "--loops 3 --fade 1", kRate * 9, kRate * 9},
+        {"two passes, no fade", LoopMarking::Markers, "--loops 2 --fade 0", kRate * 6, kRate * 6},
+        {"no options", LoopMarking::Markers, "", written, written + kLongestTail},
+        {"--loops 0", LoopMarking::Markers, "--loops 0 --fade 1", written, written + kLongestTail},
+        {"no loop marked", LoopMarking::None, "--loops 3 --fade 1", written, written + kLongestTail},
+    };
+    HostSandbox box;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        box.WriteSong("game.mid", LoopedGameSong(c.marking));
+        const RunResult run = box.Run(std::string("render game.mid -o out.wav ") + c.options);
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        const Wav wav = ReadWav(box.Path("out.wav"));
+        ASSERT_TRUE(wav.ok);
+        EXPECT_GE(wav.frames, c.framesAtLeast);
+        EXPECT_LE(wav.frames, c.framesAtMost);
+        ExpectOnsetAt(wav, kOnset);
+    }
+    // Nothing was saved: a plain render plays the song as written.
+    box.WriteSong("game.mid", LoopedGameSong(LoopMarking::Markers));
+    ASSERT_EQ(box.Run("render game.mid -o plain.wav").exitCode, 0);
+    EXPECT_LE(ReadWav(box.Path("plain.wav")).frames, written + kLongestTail);
+}
+
+TEST(HostRender, FadeWithoutLoopsAndCountsOutOfRangeAreRefused)
+{
+    HostSandbox box;
+    box.WriteSong("game.mid", LoopedGameSong(LoopMarking::Markers));
+    struct Case {
+        const char* options;
+        const char* says;
+    };
+    const Case refused[] = {
+        {"--fade 1", "--fade goes with --loops"},
+        {"--loops 100", "--loops: takes a whole number of passes from 0 to 99, not \"100\""},
+        {"--loops -1", "--loops: takes a whole number of passes from 0 to 99, not \"-1\""},
+        {"--loops x", "--loops: takes a whole number of passes from 0 to 99, not \"x\""},
+        {"--loops 2 --fade 61", "--fade: takes a number of seconds from 0 to 60, not \"61\""},
+    };
+    for (const Case& c : refused) {
+        SCOPED_TRACE(c.options);
+        const RunResult run = box.Run(std::string("render game.mid -o out.wav ") + c.options);
+        EXPECT_EQ(run.exitCode, 2) << run.err;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_FALSE(std::filesystem::exists(box.Path("out.wav")));
+    }
 }
 
 }  // namespace

@@ -64,14 +64,17 @@ Calls CreateCalls(HostAnswers answers)
             "store.AddRef()", "store.Release()"};
 }
 
-// What Open may call: the four settings it reads from the store, the file's
-// bytes, its name on disk, and the reference a decoder playing that file
-// keeps on it.
+// What Open may call: the settings it reads from the store (the four of
+// old, then the two loop entries, read with the call the store already
+// answers and a default that plays the song as written), the file's bytes,
+// its name on disk, and the reference a decoder playing that file keeps on it.
 const std::set<std::string> kOpenCalls = {
     "store.GetStr(General, TimidiCPPath, 520 bytes, default \"\")",
     "store.GetInt(General, MultiportMode, default -1)",
     "store.GetInt(General, SkipSilence, default 0)",
     "store.GetInt(General, SampleRate, default 44100)",
+    "store.GetInt(General, LoopCount, default 0)",
+    "store.GetInt(General, LoopFadeMs, default 0)",
     "file.GetBuffer()",
     "file.GetRealFileName()",
     "file.AddRef()",

@@ -69,8 +69,45 @@ TEST(RenderSettingsTest, StoredValuesAreCheckedAgainstWhatTheRenderersTake)
         EXPECT_EQ(settings.multiportMode, c.wantMultiportMode);
         EXPECT_EQ(settings.skipSilence, c.wantSkipSilence);
         EXPECT_EQ(settings.sampleRate, c.wantSampleRate);
-        EXPECT_EQ(store.GetIntCount(), 3);
+        EXPECT_EQ(settings.loopCount, 0);
+        EXPECT_EQ(settings.loopFadeMs, 0);
+        EXPECT_EQ(store.GetIntCount(), 5);
         EXPECT_EQ(store.WriteCount(), 0);
+    }
+}
+
+TEST(RenderSettingsTest, LoopValuesOutOfRangePlayTheSongAsWritten)
+{
+    struct Case {
+        const char* name;
+        const char16_t* key;
+        std::int64_t stored;
+        std::int32_t wantLoopCount;
+        std::int32_t wantLoopFadeMs;
+    };
+    const Case cases[] = {
+        {"no loops", u"LoopCount", 0, 0, 0},
+        {"three passes", u"LoopCount", 3, 3, 0},
+        {"the most passes", u"LoopCount", 99, 99, 0},
+        {"too many passes read as 0", u"LoopCount", 100, 0, 0},
+        {"a negative count reads as 0", u"LoopCount", -1, 0, 0},
+        {"a count above the low 32 bits keeps them", u"LoopCount", (std::int64_t{1} << 32) + 2, 2, 0},
+        {"a second's fade", u"LoopFadeMs", 1000, 0, 1000},
+        {"the longest fade", u"LoopFadeMs", 60000, 0, 60000},
+        {"a longer fade reads as none", u"LoopFadeMs", 60001, 0, 0},
+        {"a negative fade reads as none", u"LoopFadeMs", -5, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        FakeStore store;
+        store.PutInteger(u"General", c.key, c.stored);
+        const RenderSettings settings = ReadRenderSettings(&store);
+        EXPECT_EQ(settings.loopCount, c.wantLoopCount);
+        EXPECT_EQ(settings.loopFadeMs, c.wantLoopFadeMs);
+        // The seven's values are untouched by the two.
+        EXPECT_EQ(settings.multiportMode, -1);
+        EXPECT_EQ(settings.skipSilence, 0);
+        EXPECT_EQ(settings.sampleRate, 44100);
     }
 }
 

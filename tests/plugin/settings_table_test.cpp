@@ -1,5 +1,5 @@
 // The settings table as the host receives it from the loaded module: one
-// section, seven entries in order, 76 bytes apart, with their exact texts.
+// section, nine entries in order (the seven, then the two of loops), 76 bytes apart, with their exact texts.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -42,9 +42,9 @@ protected:
     testing::SinkRecorder sink_;
 };
 
-TEST_F(SettingsTableTest, OneSectionThenSevenEntries)
+TEST_F(SettingsTableTest, OneSectionThenNineEntries)
 {
-    EXPECT_EQ(sink_.order, "SEEEEEEE");
+    EXPECT_EQ(sink_.order, "SEEEEEEEEE");
     ASSERT_EQ(sink_.sections.size(), 1u);
     const SettingSection& general = *sink_.sections[0];
     EXPECT_EQ(TextOf(general.name), u"General");
@@ -55,14 +55,14 @@ TEST_F(SettingsTableTest, OneSectionThenSevenEntries)
 
 TEST_F(SettingsTableTest, TablesAreContiguousAndEndWithARecordOfZeros)
 {
-    ASSERT_EQ(sink_.entries.size(), 7u);
+    ASSERT_EQ(sink_.entries.size(), 9u);
     const auto* first = reinterpret_cast<const std::uint8_t*>(sink_.entries[0]);
     for (std::size_t i = 1; i < sink_.entries.size(); ++i) {
         EXPECT_EQ(reinterpret_cast<const std::uint8_t*>(sink_.entries[i]) - first,
                   static_cast<std::ptrdiff_t>(76 * i));
     }
     const std::uint8_t zeros[76] = {};
-    EXPECT_EQ(std::memcmp(first + 76 * 7, zeros, 76), 0);
+    EXPECT_EQ(std::memcmp(first + 76 * 9, zeros, 76), 0);
     EXPECT_EQ(std::memcmp(sink_.sections[0] + 1, zeros, sizeof(SettingSection)), 0);
 }
 
@@ -93,6 +93,10 @@ TEST_F(SettingsTableTest, EveryEntryHasItsExactTexts)
          nullptr, nullptr},
         {"open the folder", SettingType::Action, u"OpenTimidi95Folder", u"Timidi95 のフォルダを開く", nullptr,
          nullptr, nullptr, nullptr},
+        {"loop count", SettingType::Choice, u"LoopCount", u"ループ回数", u"0", nullptr,
+         u"0\t1\t2\t3\t4\t5\t10", u"ループしない\t1回\t2回\t3回\t4回\t5回\t10回"},
+        {"loop fade", SettingType::Choice, u"LoopFadeMs", u"ループ後のフェードアウト", u"0", nullptr,
+         u"0\t1000\t2000\t3000\t5000\t10000", u"なし\t1秒\t2秒\t3秒\t5秒\t10秒"},
     };
     ASSERT_EQ(sink_.entries.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {

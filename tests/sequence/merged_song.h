@@ -10,12 +10,13 @@
 namespace velmidi::sequence {
 
 struct MergedSong {
-    explicit MergedSong(testing::Bytes bytes, MergeExtent extent = MergeExtent::SongLength)
+    explicit MergedSong(testing::Bytes bytes, MergeExtent extent = MergeExtent::SongLength,
+                        LoopSearch search = LoopSearch::Skip)
         : file(std::move(bytes))
     {
         loaded = seq.Load(file.data(), static_cast<std::uint32_t>(file.size()));
         seq.ResetEvents();
-        merged = loaded && seq.MergeTracks(extent);
+        merged = loaded && seq.MergeTracks(extent, search);
     }
 
     const SeqEvent& operator[](std::int32_t i) const { return seq.events[i]; }
