@@ -11,6 +11,7 @@
 
 #include "host/audio_format.h"
 #include "host/commands.h"
+#include "host/loop_options.h"
 #include "host/option_checks.h"
 #include "host/play_command.h"
 #include "host/render.h"
@@ -34,18 +35,8 @@ struct RenderArgs {
     RenderOptions options;
     SoundOptions sound;
     std::optional<double> from, to;
-    std::optional<unsigned> loops;  // LoopCount for this run
-    std::optional<double> fade;     // LoopFadeMs for this run, in seconds
+    LoopOptions loops;
 };
-
-// --loops and --fade are the two loop settings for this run, as --set gives them.
-void AddLoopOverrides(RenderArgs& args)
-{
-    if (args.fade && !args.loops)
-        throw HostError(ExitCode::Usage, "--fade goes with --loops: it fades out after the last pass.");
-    if (args.loops) args.overrides.push_back("LoopCount=" + std::to_string(*args.loops));
-    if (args.fade) args.overrides.push_back("LoopFadeMs=" + std::to_string(std::lround(*args.fade * 1000.0)));
-}
 
 void AddPluginOption(CLI::App* command, std::filesystem::path& plugin)
 {
@@ -73,7 +64,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage, "--to must lie after --from.");
     if (args.options.renderUpToFrom && !args.from)
         throw HostError(ExitCode::Usage, "--exact goes with --from: it says how to get there.");
-    AddLoopOverrides(args);
+    AddLoopOverrides(args.loops, args.overrides);
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
@@ -205,16 +196,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
             },
             "FORMAT"))
         ->type_name("FORMAT");
-    render
-        ->add_option("--loops", args.loops,
-                     "play the loop a game song marks N times in all (0: as written); songs without one "
-                     "play as written")
-        ->check(WholeNumberCheck(0, 99, "passes"))
-        ->type_name("N");
-    render
-        ->add_option("--fade", args.fade, "with --loops: play on into the loop this long, fading to silence")
-        ->check(DecimalCheck(0, 60, "seconds"))
-        ->type_name("SECONDS");
+    AddLoopOptions(render, args.loops);
     AddSoundOptions(render, args.sound);
     render->add_flag("--allow-missing-ports", args.options.allowMissingPorts,
                      "write a split song even when some ports' renderers failed (a warning names them)");

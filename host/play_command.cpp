@@ -208,13 +208,16 @@ int RunPlay(const PlayArgs& args)
     CheckSoundOptions(args.sound);
     RendererReport report;
     PassToRenderer(args.sound, report.Path());
-    Session session({{}, args.overrides});  // checks --set against the plug-in's own table
+    std::vector<std::string> overrides = args.overrides;
+    AddLoopOverrides(args.loops, overrides);
+    Session session({{}, overrides});  // checks --set against the plug-in's own table
     const ElementScope element;
     Playlist list(args.songs, args.loop, args.shuffle, std::random_device{}());
     KeyModeScope keys;
     StatusLine line(platform::IsTerminal(1));
-    Player player{args, session.Plugin().Extension(), session.Overrides(), report, keys, line, {}, 100, {}, {},
-                  ExitCode::Ok};
+    Player player{
+        args,        session.Plugin().Extension(), session.Overrides(), report, keys, line, {}, 100, {}, {},
+        ExitCode::Ok};
     std::size_t failed = 0, failedInARow = 0;
     ExitCode lastFailure = ExitCode::Ok;
     for (;;) {
@@ -270,6 +273,7 @@ void DefinePlay(CLI::App& app, PlayArgs& args, std::function<int()>& run)
         ->type_name("PIPELINE");
     play->add_flag("--loop", args.loop, "play the list again and again");
     play->add_flag("--shuffle", args.shuffle, "play the list in a mixed order");
+    AddLoopOptions(play, args.loops);
     play->add_option("--set", args.overrides, "a setting for this run only, not saved (repeat for more)")
         ->type_name("KEY=VALUE")
         ->allow_extra_args(false);

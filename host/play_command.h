@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "host/loop_options.h"
 #include "host/sound_options.h"
 
 namespace velmidi::host {
@@ -21,6 +22,7 @@ struct PlayArgs {
     bool loop = false;
     bool shuffle = false;
     std::vector<std::string> overrides;  // --set KEY=VALUE
+    LoopOptions loops;                   // --loops, --fade
     SoundOptions sound;
 };
 

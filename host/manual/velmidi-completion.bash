@@ -65,7 +65,7 @@ _velmidi_play()
 {
     local cur=$1 prev=$2
     case "$prev" in
-        --audio-sink) return ;;
+        --audio-sink | --loops | --fade) return ;;
         --reverb | --chorus | --engine | --soundfont | --set | --gain | --polyphony)
             _velmidi_render "$cur" "$prev"
             return ;;
@@ -75,7 +75,7 @@ _velmidi_play()
         return
     fi
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "--audio-sink --loop --shuffle --set --soundfont --gain --reverb --chorus
+        COMPREPLY=($(compgen -W "--audio-sink --loop --shuffle --loops --fade --set --soundfont --gain --reverb --chorus
             --polyphony --engine -v --verbose -q --quiet -h --help" -- "$cur"))
         return
     fi

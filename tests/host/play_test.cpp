@@ -10,6 +10,7 @@
 #include <sstream>
 
 #include "host_runner.h"
+#include "loop_songs.h"
 
 namespace velmidi::testing {
 namespace {
@@ -148,6 +149,25 @@ TEST(HostPlay, AFailingSongIsReportedAndTheListGoesOn)
     EXPECT_TRUE(ReadWav(box.Path("good.wav")).ok);
 }
 
+// --loops and --fade play a game song's loop as render writes it: the same
+// samples, two passes of its 2 s body after its 2 s intro.
+TEST(HostPlay, LoopsAndFadeAreRendersOwn)
+{
+    HostSandbox box;
+    box.WriteSong("game.mid", LoopedGameSong(LoopMarking::Markers));
+    const RunResult play =
+        box.Run("play game.mid --loops 2 --fade 0 --audio-sink 'wavenc ! filesink location=played.wav'");
+    ASSERT_EQ(play.exitCode, 0) << play.err;
+    const RunResult render = box.Run("render game.mid --loops 2 --fade 0 -o rendered.wav");
+    ASSERT_EQ(render.exitCode, 0) << render.err;
+    const Wav played = ReadWav(box.Path("played.wav"));
+    const Wav rendered = ReadWav(box.Path("rendered.wav"));
+    ASSERT_TRUE(played.ok && rendered.ok);
+    EXPECT_EQ(rendered.frames, 6 * 44100);
+    EXPECT_EQ(played.frames, rendered.frames);
+    EXPECT_EQ(played.samples, rendered.samples);
+}
+
 // Alone, a failing song gives its own status, as render gives it: a file
 // that is no MIDI file 4, a song that holds nothing to play 11.
 TEST(HostPlay, ASongAloneFailsWithRendersStatus)
@@ -158,10 +178,10 @@ TEST(HostPlay, ASongAloneFailsWithRendersStatus)
         int status;
         const char* told;
     };
-    const Bytes controllers = SmfBuilder(0, 480)
-                                  .Track({Delta(0), Control(0, 7, 100), Delta(480), Control(0, 10, 64), Delta(0),
-                                          EndOfTrack()})
-                                  .Build();
+    const Bytes controllers =
+        SmfBuilder(0, 480)
+            .Track({Delta(0), Control(0, 7, 100), Delta(480), Control(0, 10, 64), Delta(0), EndOfTrack()})
+            .Build();
     const Case cases[] = {
         {"no MIDI file", Bytes{'n', 'o', 't', ' ', 'M', 'I', 'D', 'I'}, 4, "song.mid"},
         {"nothing to play", controllers, 11, "holds no events to play"},
