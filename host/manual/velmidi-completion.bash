@@ -41,7 +41,7 @@ _velmidi_render()
             compopt -o filenames 2>/dev/null
             return ;;
         -o | --output | --soundfont | --plugin) _velmidi_files "$cur"; return ;;
-        --from | --to | --gain | --polyphony | -j | --jobs) return ;;
+        --from | --to | --loops | --fade | --gain | --polyphony | -j | --jobs) return ;;
         --set)
             if [[ $cur == *=* ]]; then
                 local key=${cur%%=*}
@@ -53,7 +53,7 @@ _velmidi_render()
             return ;;
     esac
     if [[ $cur == -* ]]; then
-        COMPREPLY=($(compgen -W "-o --output -d --dir -n --number-names -j --jobs --rate --set --from --exact --to --format
+        COMPREPLY=($(compgen -W "-o --output -d --dir -n --number-names -j --jobs --rate --set --from --exact --to --loops --fade --format
             --soundfont --gain --reverb --chorus --polyphony --engine -v --verbose -q --quiet --plugin -h --help" -- "$cur"))
         return
     fi
