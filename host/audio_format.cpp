@@ -167,6 +167,27 @@ bool IsIntegerPcm(const AudioFormat& format)
            (format.encoding == Encoding::Pcm16 || format.encoding == Encoding::Pcm24);
 }
 
+void CheckRateFits(Container container, std::uint32_t sampleRate)
+{
+    // The encoders' own rates: Opus codes at five, MP3 at the nine of MPEG-1, 2 and 2.5.
+    static constexpr std::uint32_t kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
+    static constexpr std::uint32_t kMp3Rates[] = {8000,  11025, 12000, 16000, 22050,
+                                                  24000, 32000, 44100, 48000};
+    const auto check = [sampleRate](const auto& rates, const char* name) {
+        std::string list;
+        for (const std::uint32_t rate : rates) {
+            if (rate == sampleRate) return;
+            list += (list.empty() ? "" : ", ") + std::to_string(rate);
+        }
+        throw HostError(ExitCode::Usage, std::string(name) + " is written at " + list + " Hz, not " +
+                                             std::to_string(sampleRate) +
+                                             "; choose one of them with --rate.");
+    };
+    if (sampleRate == 0) return;
+    if (container == Container::Opus) check(kOpusRates, "Opus");
+    if (container == Container::Mp3) check(kMp3Rates, "MP3");
+}
+
 bool CanStream(Container container)
 {
     return container == Container::Wav || container == Container::Raw;

@@ -90,9 +90,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage,
                         "-o - writes audio to stdout, which is a terminal here; pipe it into "
                         "a program (| sox -t wav - -d) or name a file.");
-    if (ChooseContainer(args.options.format, output).container == Container::Opus &&
-        args.options.sampleRate != 48000)
-        throw HostError(ExitCode::Usage, "Opus is written at 48000 Hz; add --rate 48000.");
+    CheckRateFits(ChooseContainer(args.options.format, output).container, args.options.sampleRate);
     RenderResult result;
     try {
         result = RenderSong(session, song, output, args.options);
@@ -110,7 +108,6 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     for (const std::string& warning : result.warnings)
         std::fprintf(stderr, "velmidi: warning: %s\n", warning.c_str());
     if (quiet) return 0;
-    if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
     for (const auto& note : PlayedNotes(played)) std::fprintf(stderr, "velmidi: note: %s\n", note.c_str());
     if (played.engine == "tone" &&
         (args.sound.gainDb || !args.sound.reverb.empty() || !args.sound.chorus.empty()))
@@ -159,8 +156,11 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
         ->check(WholeNumberCheck(1, 256, "songs"))
         ->type_name("N");
-    render->add_option("--rate", args.options.sampleRate, "sample rate to ask the plug-in for")
-        ->check(OneOfCheck({"44100", "48000"}))
+    render
+        ->add_option("--rate", args.options.sampleRate,
+                     "sample rate of the output, resampled after the plug-in when its renderers do not "
+                     "play it (default: the renderer's, 48000 for Opus)")
+        ->check(WholeNumberCheck(8000, 384000, "Hz"))
         ->type_name("HZ");
     render->add_option("--set", args.overrides, "a setting for this run only, not saved (repeat for more)")
         ->type_name("KEY=VALUE")

@@ -16,7 +16,7 @@
 namespace velmidi::host {
 
 struct RenderOptions {
-    std::uint32_t sampleRate = 0;       // requested; 0 = the plug-in's choice
+    std::uint32_t sampleRate = 0;       // of the output; 0 = the plug-in's choice
     FormatRequest format;               // --format; the rest comes from the output name
     std::optional<double> fromSeconds;  // song time where the audio kept starts
     // With fromSeconds: the song is rendered from its start and what lies
@@ -34,13 +34,13 @@ struct RenderOptions {
 
 struct RenderResult {
     std::filesystem::path output;
-    std::string pathTaken;  // "direct", "split into 3 ports", ...
-    std::uint32_t sampleRate = 0;
+    std::string pathTaken;           // "direct", "split into 3 ports", ...
+    std::uint32_t sampleRate = 0;    // of the output
+    std::uint32_t renderedRate = 0;  // the renderers'; resampled to sampleRate when it differs
     AudioFormat format;
     std::uint64_t frames = 0;  // frames written
     double wallSeconds = 0;    // the whole run, the audio dropped before --from included
     std::uint64_t clippedSamples = 0;
-    std::string note;                   // e.g. why the rate differs from the one asked for
     std::vector<std::string> warnings;  // written all the same, but not all of the song
 };
 
