@@ -188,11 +188,6 @@ void CheckRateFits(Container container, std::uint32_t sampleRate)
     if (container == Container::Mp3) check(kMp3Rates, "MP3");
 }
 
-bool CanStream(Container container)
-{
-    return container == Container::Wav || container == Container::Raw;
-}
-
 std::string FormatName(const AudioFormat& format)
 {
     if (IsLossy(format.container)) return ContainerShown(format.container);

@@ -42,7 +42,6 @@ Encoding ResolveEncoding(const AudioFormat& format, std::int32_t decoderBits);
 bool IsIntegerPcm(const AudioFormat& format);  // samples rounded and clipped to integers
 // Throws HostError(Usage) for a --rate (0: none) the container cannot hold.
 void CheckRateFits(Container container, std::uint32_t sampleRate);
-bool CanStream(Container container);  // writable to a pipe, no going back
 // "16-bit PCM WAV", "FLAC 24-bit", "Ogg Vorbis", ...
 std::string FormatName(const AudioFormat& format);
 

@@ -10,11 +10,11 @@
 #include <random>
 #include <system_error>
 
+#include "host/wav_header.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/temporary_name.h"
 #include "hosting/text_utf.h"
-#include "host/wav_header.h"
 
 namespace velmidi::host {
 namespace {
@@ -67,6 +67,11 @@ int MajorFormat(Container container)
 }
 
 // libsndfile sees a stream that only goes forward: a seek to where it already is succeeds.
+// An encoder that goes back to complete its header at the end (FLAC's
+// STREAMINFO, MP3's LAME frame) is refused, and what it writes there is
+// dropped until it comes back to the end: libsndfile passes the refusal on
+// to no encoder, and those bytes would land after the audio as garbage. A
+// stream's header stays as it began, its lengths unknown, as sox writes one.
 sf_count_t SinkLength(void* user)
 {
     return static_cast<Sink*>(user)->position;
@@ -74,9 +79,10 @@ sf_count_t SinkLength(void* user)
 
 sf_count_t SinkSeek(sf_count_t offset, int whence, void* user)
 {
-    const auto* sink = static_cast<Sink*>(user);
+    auto* sink = static_cast<Sink*>(user);
     const sf_count_t wanted = whence == SEEK_SET ? offset : sink->position + offset;
-    return wanted == sink->position ? wanted : -1;
+    sink->elsewhere = wanted != sink->position;
+    return sink->elsewhere ? -1 : wanted;
 }
 
 sf_count_t SinkRead(void*, sf_count_t, void*)
@@ -87,6 +93,7 @@ sf_count_t SinkRead(void*, sf_count_t, void*)
 sf_count_t SinkWrite(const void* data, sf_count_t bytes, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
+    if (sink->elsewhere) return bytes;
     if (sink->stream != nullptr) {
         // libsndfile sees a short write; the writer's failure tells why.
         sink->failure = platform::WriteStream(sink->stream, data, static_cast<std::size_t>(bytes));
@@ -165,10 +172,6 @@ void AudioWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, const A
     format_ = format;
     sampleRate_ = sampleRate;
     channels_ = channels;
-    if (IsStreaming(target_) && !CanStream(format.container))
-        throw HostError(ExitCode::Usage, FormatName(format) +
-                                             " cannot be written as a stream; write it to a file, or stream "
-                                             "--format wav or raw.");
     const bool large = expectedFrames * channels * SampleBytes(format.encoding) > kLargeWavBytes;
     const bool floating = format.encoding == Encoding::Float || format.encoding == Encoding::Double;
     int sndfileFormat = MajorFormat(format.container);

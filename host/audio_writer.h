@@ -46,6 +46,7 @@ public:
         platform::Handle stream = nullptr;                              // owned
         std::int64_t position = 0;                                      // bytes written
         platform::StreamResult failure = platform::StreamResult::Done;  // why the stream took no more
+        bool elsewhere = false;  // a seek back was refused: writes are dropped until one to the end
     };
 
 private:

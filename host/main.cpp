@@ -139,7 +139,8 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "16-bit PCM unless --format asks for pcm24,\n"
         "float (32-bit), float64 or native (the decoder's own: 64-bit float for a split song).\n"
         "Converting to integer PCM clips and counts the clipped samples. -o - writes a\n"
-        "streaming WAV (or --format raw: little-endian, interleaved) to stdout; a FIFO or\n"
+        "streaming WAV to stdout (or what --format names: raw is little-endian and\n"
+        "interleaved, flac, ogg, opus and mp3 stream as sox streams them); a FIFO or\n"
         "a device such as /dev/null is written into as it is, a symbolic link's target is\n"
         "replaced, and an existing file keeps its permissions.\n\n"
         "Exit status: 0 when written; see 'velmidi --help' for the others.");
