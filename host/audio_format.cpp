@@ -68,6 +68,23 @@ bool IsLossy(Container container)
     return container == Container::Vorbis || container == Container::Opus || container == Container::Mp3;
 }
 
+int ChooseQuality(Container container, std::optional<int> asked)
+{
+    const bool flac = container == Container::Flac;
+    if (!flac && !IsLossy(container)) {
+        if (!asked) return -1;
+        throw HostError(ExitCode::Usage, std::string(ContainerShown(container)) +
+                                             " has no quality to set; --quality is for FLAC, Ogg Vorbis, "
+                                             "Opus and MP3.");
+    }
+    const int highest = flac ? kFlacLevelSmallest : kLossyQualityBest;
+    if (asked && (*asked < 0 || *asked > highest))
+        throw HostError(ExitCode::Usage, std::string("--quality for ") + ContainerShown(container) +
+                                             " takes 0 to " + std::to_string(highest) + ", not " +
+                                             std::to_string(*asked) + ".");
+    return asked.value_or(flac ? kFlacLevelDefault : kLossyQualityDefault);
+}
+
 }  // namespace
 
 const char* FormatWords()
@@ -130,6 +147,7 @@ AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem:
         (format.encoding == Encoding::Float || format.encoding == Encoding::Double))
         throw HostError(ExitCode::Usage,
                         "FLAC holds integer samples only; use --format pcm16 or pcm24 with it.");
+    format.quality = ChooseQuality(format.container, request.quality);
     return format;
 }
 

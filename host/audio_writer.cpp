@@ -5,6 +5,7 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
@@ -185,6 +186,29 @@ void AudioWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, const A
     }
     OpenWithLibsndfile(sndfileFormat, sampleRate, channels);
     if (large) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    SetQuality();
+}
+
+// libsndfile's one scale for every encoder: a compression level from 0
+// (largest, best) to 1 (smallest). Vorbis and Opus code at a variable rate
+// on their own; LAME is told to, since it starts at a constant one.
+void AudioWriter::SetQuality()
+{
+    if (format_.quality < 0) return;
+    double level = 1.0 - static_cast<double>(format_.quality) / kLossyQualityBest;
+    if (format_.container == Container::Flac)
+        level = static_cast<double>(format_.quality) / kFlacLevelSmallest;
+    if (format_.container == Container::Mp3) {
+        // The command answers SF_FALSE even when it took; the mode read back tells.
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command(file_, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        if (sf_command(file_, SFC_GET_BITRATE_MODE, nullptr, 0) != SF_BITRATE_MODE_VARIABLE)
+            Fail("cannot set a variable bit rate for");
+        // LAME's VBR scale runs from 0 up to, not to, 10.
+        level = std::min(level, 0.999);
+    }
+    if (sf_command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
+        Fail("cannot set the quality of");
 }
 
 void AudioWriter::OpenWithLibsndfile(int sndfileFormat, std::uint32_t sampleRate, std::uint32_t channels)

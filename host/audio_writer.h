@@ -54,6 +54,7 @@ private:
     void OpenWithLibsndfile(int sndfileFormat, std::uint32_t sampleRate, std::uint32_t channels);
     void OpenBehindOwnHeader(std::uint32_t sampleRate, std::uint32_t channels);
     void OpenStream();
+    void SetQuality();
     void FinishOwnHeader();
     void WriteInts(const double* samples, std::size_t count, double scale, std::int32_t low,
                    std::int32_t high, int shift);

@@ -28,6 +28,7 @@ struct RenderArgs {
     std::filesystem::path folder;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::string format;
+    std::optional<int> quality;
     std::vector<std::string> overrides;
     RenderOptions options;
     SoundOptions sound;
@@ -63,6 +64,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
+    args.options.format.quality = args.quality;
     CheckSoundOptions(args.sound);
     const bool quiet = args.sound.verbosity == Verbosity::Quiet;
     if (quiet) args.options.showProgress = false;
@@ -191,6 +193,13 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
             },
             "FORMAT"))
         ->type_name("FORMAT");
+    render
+        ->add_option("--quality", args.quality,
+                     "Vorbis, Opus and MP3: VBR quality 0 to 10, higher sounds better (default " +
+                         std::to_string(kLossyQualityDefault) + "); FLAC: compression level 0 to 8, " +
+                         "higher packs smaller (default " + std::to_string(kFlacLevelDefault) + ")")
+        ->check(WholeNumberCheck(0, kLossyQualityBest, "steps"))
+        ->type_name("Q");
     AddSoundOptions(render, args.sound);
     render->add_flag("--allow-missing-ports", args.options.allowMissingPorts,
                      "write a split song even when some ports' renderers failed (a warning names them)");
