@@ -107,6 +107,23 @@ sf_count_t SinkWrite(const void* data, sf_count_t bytes, void* user)
     return static_cast<sf_count_t>(written);
 }
 
+// UTF-8 as Latin-1, for a tag that holds nothing else; what it lacks becomes '?'.
+std::string Latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out += utf8[i];
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>((byte & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else if ((byte & 0xC0) != 0x80) {
+            out += '?';
+        }
+    }
+    return out;
+}
+
 sf_count_t SinkTell(void* user)
 {
     return static_cast<Sink*>(user)->position;
@@ -168,9 +185,10 @@ void AudioWriter::Fail(const std::string& what)
 }
 
 void AudioWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, const AudioFormat& format,
-                       std::uint64_t expectedFrames)
+                       std::uint64_t expectedFrames, const AudioTags& tags)
 {
     format_ = format;
+    tags_ = tags;
     sampleRate_ = sampleRate;
     channels_ = channels;
     const bool large = expectedFrames * channels * SampleBytes(format.encoding) > kLargeWavBytes;
@@ -187,6 +205,31 @@ void AudioWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, const A
     OpenWithLibsndfile(sndfileFormat, sampleRate, channels);
     if (large) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
     SetQuality();
+    SetTags();
+}
+
+// Vorbis comments for FLAC, Ogg and Opus, an INFO list for WAV, ID3 for MP3.
+// libsndfile gives MP3 no copyright frame, so there it joins the comment,
+// and LAME takes its texts as Latin-1.
+void AudioWriter::SetTags()
+{
+    if (format_.container == Container::Raw) return;
+    const bool mp3 = format_.container == Container::Mp3;
+    std::string comment = tags_.comment;
+    if (mp3 && !tags_.copyright.empty()) comment += (comment.empty() ? "" : "\n") + tags_.copyright;
+    const std::pair<int, std::string> strings[] = {
+        {SF_STR_TITLE, tags_.title},
+        {SF_STR_COPYRIGHT, mp3 ? std::string() : tags_.copyright},
+        {SF_STR_COMMENT, comment},
+        {SF_STR_SOFTWARE, tags_.encoder},
+    };
+    for (const auto& [kind, text] : strings)
+        if (!text.empty()) sf_set_string(file_, kind, (mp3 ? Latin1Of(text) : text).c_str());
+}
+
+WavInfo AudioWriter::OwnHeaderInfo() const
+{
+    return {tags_.title, tags_.copyright, tags_.comment, tags_.encoder};
 }
 
 // libsndfile's one scale for every encoder: a compression level from 0
@@ -271,7 +314,7 @@ void AudioWriter::OpenBehindOwnHeader(std::uint32_t sampleRate, std::uint32_t ch
     const WavLayout layout{sampleRate, static_cast<std::uint16_t>(channels),
                            static_cast<std::uint16_t>(8 * SampleBytes(format_.encoding)),
                            format_.encoding == Encoding::Float || format_.encoding == Encoding::Double};
-    const std::vector<std::uint8_t> header = WavHeader(layout, kUnknownFrames);
+    const std::vector<std::uint8_t> header = WavHeader(layout, kUnknownFrames, OwnHeaderInfo());
     if (SinkWrite(header.data(), static_cast<sf_count_t>(header.size()), &sink_) !=
         static_cast<sf_count_t>(header.size()))
         Fail("cannot start writing");
@@ -332,7 +375,7 @@ void AudioWriter::FinishOwnHeader()
     const WavLayout layout{sampleRate_, static_cast<std::uint16_t>(channels_),
                            static_cast<std::uint16_t>(8 * SampleBytes(format_.encoding)),
                            format_.encoding == Encoding::Float || format_.encoding == Encoding::Double};
-    const std::vector<std::uint8_t> header = WavHeader(layout, framesWritten_);
+    const std::vector<std::uint8_t> header = WavHeader(layout, framesWritten_, OwnHeaderInfo());
     if (sink_.stream != nullptr) {
         if (!platform::RewriteStreamStart(sink_.stream, header.data(), header.size()))
             Fail("cannot complete");

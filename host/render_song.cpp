@@ -215,6 +215,18 @@ private:
     std::uint64_t frames_ = 0;
 };
 
+// The song's own words, as the plug-in read them, and velmidi as the encoder.
+AudioTags TagsOf(const SongFacts* facts)
+{
+    AudioTags tags;
+    tags.encoder = "velmidi " VELMIDI_VERSION;
+    if (facts == nullptr) return tags;
+    tags.title = SongTextUtf8(facts->title);
+    tags.copyright = SongTextUtf8(facts->copyright);
+    tags.comment = SongTextUtf8(facts->text);
+    return tags;
+}
+
 struct Span {
     std::uint64_t fromFrame;  // song position of the first frame kept
     std::uint64_t toFrame;    // song position where rendering stops
@@ -427,7 +439,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     result.format = format;
     // The renderer rings out for at most a few seconds past the last event.
     writer.Open(result.sampleRate, info.channels, result.format,
-                SecondsToFrames(lengthSeconds + 10, result.sampleRate));
+                SecondsToFrames(lengthSeconds + 10, result.sampleRate), TagsOf(facts));
     Delivery delivery(writer, info.sampleRate, result.sampleRate, info.channels);
 
     const Span span{

@@ -45,6 +45,8 @@ SongFacts FactsOf(const mox::SongDescription& d)
     facts.wholeFileEndMs = std::max(d.fileEndMs, d.endTimeMs);
     facts.skipSilence = d.skipSilence != 0;
     facts.title.assign(d.title, std::min<std::uint32_t>(d.titleLength, mox::kTitleBytes));
+    facts.copyright.assign(d.copyright, std::min<std::uint32_t>(d.copyrightLength, mox::kCopyrightBytes));
+    facts.text.assign(d.text, std::min<std::uint32_t>(d.textLength, mox::kSongTextBytes));
     return facts;
 }
 
@@ -219,6 +221,45 @@ const char* SysExMakerName(std::int32_t maker)
 bool IsFoldedPort(const CensusFacts& census, int port)
 {
     return port >= kPortCount && port < 256 && (census.foldedPorts[port / 64] >> (port % 64) & 1) != 0;
+}
+
+namespace {
+
+// Well-formed UTF-8: every lead byte with its continuation bytes, no overlong pairs.
+bool IsUtf8(const std::string& bytes)
+{
+    constexpr std::size_t kNotALead = 4;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t follow = lead < 0x80                   ? 0
+                                   : lead >= 0xC2 && lead < 0xE0 ? 1
+                                   : lead >= 0xE0 && lead < 0xF0 ? 2
+                                   : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                                 : kNotALead;
+        if (follow == kNotALead || follow >= bytes.size() - i) return false;
+        for (std::size_t k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SongTextUtf8(const std::string& bytes)
+{
+    if (IsUtf8(bytes)) return bytes;
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | byte >> 6);
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace velmidi::host

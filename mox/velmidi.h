@@ -77,6 +77,8 @@ static_assert(offsetof(CutRecord, bytesUnread) == 28);
 inline constexpr std::uint32_t kNoNoteMs = 0xFFFFFFFFu;  // no sounding note
 inline constexpr int kReportPorts = 8;                   // ports 8 and up play as port 0
 inline constexpr std::uint32_t kTitleBytes = 128;
+inline constexpr std::uint32_t kCopyrightBytes = 256;
+inline constexpr std::uint32_t kSongTextBytes = 512;
 inline constexpr std::uint32_t kWhyUnits = 1024;  // a whole diagnostic line
 
 struct PortCensusRecord {
@@ -112,12 +114,20 @@ struct SongDescription {
     std::uint32_t titleLength;  // bytes of title in use
     char title[kTitleBytes];    // the first track's name, its bytes as in the file, cut to fit
     std::uint32_t reserved;
+    // Added later: a plug-in from before leaves them zero for a host that asks for them.
+    std::uint32_t copyrightLength;    // bytes of copyright in use
+    char copyright[kCopyrightBytes];  // the first copyright notice (FF 02), bytes as in the file
+    std::uint32_t textLength;         // bytes of text in use
+    char text[kSongTextBytes];        // the first track's text events (FF 01), one a line, cut to fit
 };
-static_assert(sizeof(SongDescription) == 368);
+static_assert(sizeof(SongDescription) == 1144);
 static_assert(offsetof(SongDescription, endTimeMs) == 20 && offsetof(SongDescription, firstNoteMs) == 32);
 static_assert(offsetof(SongDescription, usedPortCount) == 48 && offsetof(SongDescription, path) == 64);
 static_assert(offsetof(SongDescription, foldedPorts) == 72 && offsetof(SongDescription, ports) == 104);
 static_assert(offsetof(SongDescription, titleLength) == 232 && offsetof(SongDescription, title) == 236);
+static_assert(offsetof(SongDescription, copyrightLength) == 368 &&
+              offsetof(SongDescription, copyright) == 372);
+static_assert(offsetof(SongDescription, textLength) == 628 && offsetof(SongDescription, text) == 632);
 
 struct PortReport {
     std::int32_t played;       // 1 when its renderer started and is played
@@ -137,8 +147,8 @@ struct DecoderReport {
     SongDescription song;
     PortReport ports[kReportPorts];
 };
-static_assert(sizeof(DecoderReport) == 16888);
-static_assert(offsetof(DecoderReport, song) == 8 && offsetof(DecoderReport, ports) == 376);
+static_assert(sizeof(DecoderReport) == 17664);
+static_assert(offsetof(DecoderReport, song) == 8 && offsetof(DecoderReport, ports) == 1152);
 
 // ---- interfaces ------------------------------------------------------------
 

@@ -64,6 +64,8 @@ void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::Render
         out.ports[p].firstNoteMs = census.slots[p].firstNoteMs;
     }
     out.titleLength = sequence::FindSongTitle(seq, out.title, mox::kTitleBytes);
+    out.copyrightLength = sequence::FindSongCopyright(seq, out.copyright, mox::kCopyrightBytes);
+    out.textLength = sequence::FindSongText(seq, out.text, mox::kSongTextBytes);
 }
 
 std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity)
