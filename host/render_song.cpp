@@ -233,9 +233,22 @@ struct Span {
 };
 
 struct Pulled {
-    std::uint64_t start;    // song position of the stream's first frame
-    std::uint64_t reached;  // song position at the end of the stream or span
+    std::uint64_t start;      // song position of the stream's first frame
+    std::uint64_t reached;    // song position at the end of the stream or span
+    std::uint64_t fullScale;  // samples kept that sit at the integer output's limits
 };
+
+// Samples at the limits of the renderer's own integer output: where a loud
+// song was clipped before it reached us, which no output format undoes. The
+// mix of split ports is float and clips nowhere on the way.
+std::uint64_t CountFullScale(const double* samples, std::size_t count, std::int32_t bitsPerSample)
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24) return 0;
+    const double top = bitsPerSample == 16 ? 32767.0 / 32768.0 : 8388607.0 / 8388608.0;
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) found += samples[i] >= top || samples[i] <= -1.0 ? 1 : 0;
+    return found;
+}
 
 // Moves the stream to span.fromFrame through the renderers' own seek, where
 // the module and every renderer of the song offer it, and returns the
@@ -273,6 +286,7 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
     watch.Progress(static_cast<double>(start) / info.sampleRate);
     const std::uint64_t pulledFrom = moveToFrom ? MoveToSpan(decoder, span, start) : start;
     std::uint64_t position = pulledFrom;
+    std::uint64_t fullScale = 0;
     while (position < span.toFrame && position <= overrunFrame) {
         if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
         const std::uint32_t got = std::min(decoder->Render(raw.data(), chunk), chunk);
@@ -283,7 +297,9 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
         const std::uint64_t last = std::min(position + got, span.toFrame);
         if (first < last) {
             ToDoubles(raw.data(), std::size_t{got} * info.channels, info.bitsPerSample, samples.data());
-            delivery.Write(samples.data() + (first - position) * info.channels, last - first);
+            const double* kept = samples.data() + (first - position) * info.channels;
+            fullScale += CountFullScale(kept, (last - first) * info.channels, info.bitsPerSample);
+            delivery.Write(kept, last - first);
         }
         position += got;
         if (progress != nullptr)
@@ -293,7 +309,7 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
     // The stream's start, not where the move took it: its checks compare the
     // stream with the whole song, of which a move skips nothing.
     delivery.Finish();
-    return {start, position};
+    return {start, position, fullScale};
 }
 
 std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
@@ -483,6 +499,12 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                                     : ", " + std::to_string(played) + " played";
         CheckFullLength(pulled, span, info.sampleRate, *facts, song, reports);
     }
+    if (pulled.fullScale != 0)
+        result.warnings.push_back(song.string() + ": the renderer's own " +
+                                  std::to_string(info.bitsPerSample) + "-bit output reached full scale in " +
+                                  std::to_string(pulled.fullScale) +
+                                  " samples, so the song is clipped there, whatever the output format; "
+                                  "render it quieter with --gain -6.");
     result.frames = delivery.Frames();
     result.clippedSamples = writer.ClippedSamples();
     writer.Commit();
