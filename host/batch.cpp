@@ -12,10 +12,10 @@
 #include <thread>
 
 #include "host/batch_progress.h"
+#include "host/render.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/progress.h"
-#include "host/render.h"
 
 namespace velmidi::host {
 namespace {
@@ -132,8 +132,9 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
         interrupted = ", " + std::to_string(totals.interrupted) + " interrupted, " +
                       std::to_string(untouched) + " not started";
     }
-    std::printf("%zu songs: %d written, %d failed%s; %s of audio in %.1f s\n", songs.size(), totals.written,
-                totals.failed, interrupted.c_str(), FormatSongTime(totals.audioSeconds).c_str(), wall);
+    std::printf("%s: %d written, %d failed%s; %s of audio in %.1f s\n", SongCount(songs.size()).c_str(),
+                totals.written, totals.failed, interrupted.c_str(),
+                FormatSongTime(totals.audioSeconds).c_str(), wall);
     if (InterruptRequested()) return InterruptCode();
     return totals.failed == 0 ? ExitCode::Ok : ExitCode::SomeSongsFailed;
 }

@@ -23,9 +23,14 @@ BatchProgress::~BatchProgress()
     Clear();
 }
 
+std::string SongCount(std::size_t songs)
+{
+    return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+}
+
 std::string BatchProgress::Text(std::size_t done, std::size_t failed, std::size_t songs, double secondsLeft)
 {
-    std::string text = std::to_string(done) + " of " + std::to_string(songs) + " songs done";
+    std::string text = std::to_string(done) + " of " + SongCount(songs) + " done";
     if (failed != 0) text += ", " + std::to_string(failed) + " failed";
     if (done != 0 && done < songs) text += ", about " + FormatSongTime(secondsLeft) + " left";
     return text;

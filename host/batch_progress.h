@@ -9,6 +9,9 @@
 
 namespace velmidi::host {
 
+// "1 song", "3 songs".
+std::string SongCount(std::size_t songs);
+
 class BatchProgress {
 public:
     // show false (a quiet run): the song lines alone, as when not on a terminal.

@@ -5,9 +5,9 @@
 #include <vector>
 
 #include "host/commands.h"
+#include "host/session.h"
 #include "hosting/plugin_reports.h"
 #include "hosting/progress.h"
-#include "host/session.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
 #include "hosting/text_utf.h"

@@ -171,7 +171,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render
         ->add_option_function<std::string>(
             "--from", [&args](const std::string& text) { args.from = ParseSongTime(text); },
-            "start at this song time: seconds, m:ss(.s) or h:mm:ss")
+            "start at this song time: seconds, m:ss(.s) or h:mm:ss (default: the song's start)")
         ->check(SongTimeCheck())
         ->type_name("TIME");
     render->add_flag("--exact", args.options.renderUpToFrom,
@@ -181,17 +181,20 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render
         ->add_option_function<std::string>(
             "--to", [&args](const std::string& text) { args.to = ParseSongTime(text); },
-            "stop at this song time: seconds, m:ss(.s) or h:mm:ss")
+            "stop at this song time: seconds, m:ss(.s) or h:mm:ss (default: the song's end)")
         ->check(SongTimeCheck())
         ->type_name("TIME");
-    render->add_option("--format", args.format, std::string("output format: ") + FormatWords())
+    render
+        ->add_option("--format", args.format,
+                     std::string("output format: ") + FormatWords() +
+                         " (default: the output's extension, else 16-bit PCM WAV)")
         ->check(CLI::Validator(
             [](std::string& word) {
                 return IsFormatWord(word)
                            ? std::string()
                            : "--format takes one of " + std::string(FormatWords()) + ", not \"" + word + "\"";
             },
-            "FORMAT"))
+            ""))
         ->type_name("FORMAT");
     render
         ->add_option("--quality", args.quality,
@@ -206,12 +209,12 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render
         ->add_option("--stall-timeout", args.options.stallTimeoutSeconds,
                      "stop the renderers when the render makes no progress this long (default 30; 0: wait)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(NonNegativeCheck())
         ->type_name("SECONDS");
     render
         ->add_option("--max-overrun", args.options.maxOverrunSeconds,
                      "stop a renderer playing this far past the song's end (default 60)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(NonNegativeCheck())
         ->type_name("SECONDS");
     AddPluginOption(render, plugin);
     render->callback([&] { run = [&] { return RunRender(args, plugin); }; });

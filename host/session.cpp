@@ -1,8 +1,8 @@
 // Setting up the store and the plug-in for a command.
 #include "host/session.h"
 
-#include "hosting/exit_codes.h"
 #include "host/setting_keys.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 namespace {

@@ -7,10 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/settings_table.h"
 #include "hosting/plugin_loader.h"
 #include "hosting/renderer_check.h"
 #include "hosting/settings_store.h"
-#include "host/settings_table.h"
 
 namespace velmidi::host {
 
