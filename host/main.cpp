@@ -101,6 +101,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         if (e.Code() == ExitCode::OutputClosed && quiet) return ToInt(e.Code());
         // The renderer's own reason, when it gave one, names what failed.
         const PlayedWith played = report.Read();
+        if (e.Code() == ExitCode::RendererFailed) CheckSoundFontsLoaded(args.sound, played);
         if (e.Code() == ExitCode::RendererFailed && !played.failures.empty())
             throw HostError(ExitCode::RendererFailed, song.string() + ": " + played.failures.front() + ".");
         throw;

@@ -8,10 +8,12 @@ void AddSoundOptions(CLI::App* render, SoundOptions& sound)
 {
     const char* group = "Sound (passed to the renderer program; the plug-in never reads them)";
     render
-        ->add_option("--soundfont", sound.soundFont,
-                     "SoundFont (.sf2, .sf3) for FluidSynth to play with (default: the renderer's own, "
-                     "Debian's General MIDI SoundFont)")
+        ->add_option("--soundfont", sound.soundFonts,
+                     "SoundFont (.sf2, .sf3) for FluidSynth to play with; repeat it to stack several, each "
+                     "later one on top, as fluidsynth stacks them (default: the renderer's own, Debian's "
+                     "General MIDI SoundFont)")
         ->type_name("PATH")
+        ->allow_extra_args(false)
         ->group(group);
     render
         ->add_option("--gain", sound.gainDb,
