@@ -67,7 +67,7 @@ void RenderOne(Session& session, const std::filesystem::path& song, const std::f
 
 // Two songs of one name from different folders would overwrite each other:
 // refused before anything starts, or with numberNames made distinct (NAME-2.wav, ...).
-std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem::path>& songs,
+std::vector<std::filesystem::path> PlanOutputs(const std::vector<BatchSong>& songs,
                                                const std::filesystem::path& folder,
                                                const RenderOptions& options)
 {
@@ -75,15 +75,16 @@ std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem
     std::map<std::filesystem::path, std::size_t> firstSong;
     std::string clashes;
     for (std::size_t i = 0; i < songs.size(); ++i) {
-        std::filesystem::path output = folder / DefaultOutputName(songs[i], options.format);
+        const std::filesystem::path place = folder / songs[i].subfolder;
+        std::filesystem::path output = place / DefaultOutputName(songs[i].song, options.format);
         const auto [first, fresh] = firstSong.emplace(output, i);
         if (!fresh && options.numberClashingNames) {
             const std::filesystem::path stem = output.stem(), extension = output.extension();
             for (int n = 2; firstSong.count(output) != 0; ++n)
-                output = folder / (stem.string() + "-" + std::to_string(n) + extension.string());
+                output = place / (stem.string() + "-" + std::to_string(n) + extension.string());
             firstSong.emplace(output, i);
         } else if (!fresh) {
-            clashes += "\n  " + songs[first->second].string() + " and " + songs[i].string() +
+            clashes += "\n  " + songs[first->second].song.string() + " and " + songs[i].song.string() +
                        " would both write " + output.string();
         }
         outputs.push_back(output);
@@ -97,7 +98,7 @@ std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem
 
 }  // namespace
 
-ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>& songs,
+ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
                      const std::filesystem::path& outputFolder, unsigned jobs, const RenderOptions& options)
 {
     std::error_code error;
@@ -106,6 +107,14 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
         throw HostError(ExitCode::OutputFailed, "cannot create the output folder " + outputFolder.string() +
                                                     "; choose another with -d.");
     const std::vector<std::filesystem::path> outputs = PlanOutputs(songs, outputFolder, options);
+    // The songs' tree under the output folder, made before any song starts.
+    for (const BatchSong& song : songs) {
+        if (song.subfolder.empty()) continue;
+        std::filesystem::create_directories(outputFolder / song.subfolder, error);
+        if (!std::filesystem::is_directory(outputFolder / song.subfolder, error))
+            throw HostError(ExitCode::OutputFailed, "cannot create the output folder " +
+                                                        (outputFolder / song.subfolder).string() + ".");
+    }
     const auto started = std::chrono::steady_clock::now();
     RenderOptions quiet = options;
     quiet.showProgress = false;
@@ -116,7 +125,7 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();)
-            RenderOne(session, songs[i], outputs[i], quiet, totals);
+            RenderOne(session, songs[i].song, outputs[i], quiet, totals);
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < std::max(1u, std::min<unsigned>(jobs, songs.size())); ++k)

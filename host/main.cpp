@@ -29,6 +29,7 @@ struct RenderArgs {
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::string format;
     std::optional<int> quality;
+    bool recursive = false;
     std::vector<std::string> overrides;
     RenderOptions options;
     SoundOptions sound;
@@ -52,6 +53,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
                             "--set takes KEY=VALUE as one word, with no space around the '=': "
                             "write --set " +
                                 item + "=VALUE.");
+    if (args.recursive && args.folder.empty())
+        throw HostError(ExitCode::Usage, "-r renders a folder's songs into a tree: add -d OUTDIR.");
     if (args.songs.size() > 1 && args.folder.empty())
         throw HostError(ExitCode::Usage, "several songs need an output folder: add -d OUTDIR.");
     if (!args.output.empty() && !args.folder.empty())
@@ -74,7 +77,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     if (args.songs.size() > 1 && std::find(args.songs.begin(), args.songs.end(), "-") != args.songs.end())
         throw HostError(ExitCode::Usage, "stdin (-) holds one song; render it on its own.");
     if (!args.folder.empty()) {
-        const ExitCode code = RenderBatch(session, args.songs, args.folder, args.jobs, args.options);
+        const ExitCode code = RenderBatch(session, CollectSongs(args.songs, args.recursive), args.folder,
+                                          args.jobs, args.options);
         const PlayedWith played = report.Read();
         if (!quiet && !played.engine.empty())
             std::printf("played with%s\n", PlayedText(played).substr(1).c_str());
@@ -154,6 +158,9 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         ->type_name("OUT");
     render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)")
         ->type_name("DIR");
+    render->add_flag("-r,--recursive", args.recursive,
+                     "with -d: render the songs in the folders named and their subfolders into the same "
+                     "tree under DIR");
     render->add_flag(
         "-n,--number-names", args.options.numberClashingNames,
         "with -d: number the outputs of songs of one name (NAME-2.wav) instead of refusing them");

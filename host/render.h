@@ -11,6 +11,7 @@
 #include "host/audio_format.h"
 #include "host/audio_writer.h"
 #include "host/session.h"
+#include "host/song_tree.h"
 #include "hosting/exit_codes.h"
 
 namespace velmidi::host {
@@ -52,9 +53,9 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
 std::filesystem::path DefaultOutputName(const std::filesystem::path& song, const FormatRequest& format);
 // "direct, 3:07.4, 8262000 frames, 44100 Hz 16-bit PCM, 31.2x real time"
 std::string Summary(const RenderResult& result);
-// OUTDIR/NAME.wav for every song, jobs at a time; one line per song and a
+// OUTDIR/SUBFOLDER/NAME.wav for every song, jobs at a time; one line per song and a
 // total. Returns the exit status: Ok, or SomeSongsFailed.
-ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>& songs,
+ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
                      const std::filesystem::path& outputFolder, unsigned jobs, const RenderOptions& options);
 
 }  // namespace velmidi::host
