@@ -13,9 +13,12 @@
 
 #include "host/batch_progress.h"
 #include "host/render.h"
+#include "host/song_input.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/progress.h"
+#include "hosting/song_facts.h"
+#include "hosting/song_read.h"
 
 namespace velmidi::host {
 namespace {
@@ -29,12 +32,12 @@ struct BatchTotals {
     BatchProgress* progress = nullptr;
 };
 
-void Report(BatchTotals& totals, const std::string& line, bool ok, double audioSeconds)
+void Report(BatchTotals& totals, std::size_t song, const std::string& line, bool ok, double audioSeconds)
 {
     std::lock_guard lock(totals.mutex);
     (ok ? totals.written : totals.failed) += 1;
     totals.audioSeconds += audioSeconds;
-    totals.progress->SongEnded(line, ok);
+    totals.progress->SongEnded(song, line, ok);
 }
 
 void ReportInterrupted(BatchTotals& totals, const std::filesystem::path& song)
@@ -45,23 +48,23 @@ void ReportInterrupted(BatchTotals& totals, const std::filesystem::path& song)
     std::fflush(stderr);
 }
 
-void RenderOne(Session& session, const std::filesystem::path& song, const std::filesystem::path& output,
-               const RenderOptions& options, BatchTotals& totals)
+void RenderOne(Session& session, std::size_t index, const std::filesystem::path& song,
+               const std::filesystem::path& output, const RenderOptions& options, BatchTotals& totals)
 {
     try {
         const RenderResult result = RenderSong(session, song, output, options);
         std::string line = "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result);
         for (const std::string& warning : result.warnings) line += "\nwarning " + warning;
-        Report(totals, line, true, static_cast<double>(result.frames) / result.sampleRate);
+        Report(totals, index, line, true, static_cast<double>(result.frames) / result.sampleRate);
     } catch (const HostError& e) {
         // A song the interrupt cut short did not fail: it was not let finish.
         if (e.Code() == ExitCode::Interrupted || e.Code() == ExitCode::Terminated) {
             ReportInterrupted(totals, song);
         } else {
-            Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
+            Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
         }
     } catch (const std::exception& e) {  // a failure velmidi did not foresee
-        Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
+        Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
     }
 }
 
@@ -96,6 +99,29 @@ std::vector<std::filesystem::path> PlanOutputs(const std::vector<BatchSong>& son
     return outputs;
 }
 
+// Each song's length as the plug-in describes it, for the time left; 0 for
+// one it cannot describe (the render tells why).
+std::vector<double> SongLengths(Session& session, const std::vector<BatchSong>& songs)
+{
+    std::vector<double> lengths;
+    for (const BatchSong& song : songs) {
+        double seconds = 0;
+        // A stream can be read once only, and the render reads it.
+        if (IsStdin(song.song) || !std::filesystem::is_regular_file(song.song)) {
+            lengths.push_back(0);
+            continue;
+        }
+        try {
+            const auto facts =
+                DescribeSong(session.Plugin().Extension(), ReadSongFile(song.song), song.song.string());
+            if (facts) seconds = facts->endTimeMs / 1000.0;
+        } catch (const HostError&) {
+        }
+        lengths.push_back(seconds);
+    }
+    return lengths;
+}
+
 }  // namespace
 
 ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
@@ -120,12 +146,13 @@ ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
     quiet.showProgress = false;
     BatchTotals totals;
     std::optional<BatchProgress> progress;
-    progress.emplace(songs.size(), jobs, options.showProgress);
+    progress.emplace(options.showProgress ? SongLengths(session, songs) : std::vector<double>(songs.size()),
+                     jobs, options.showProgress);
     totals.progress = &*progress;
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();)
-            RenderOne(session, songs[i].song, outputs[i], quiet, totals);
+            RenderOne(session, i, songs[i].song, outputs[i], quiet, totals);
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < std::max(1u, std::min<unsigned>(jobs, songs.size())); ++k)
