@@ -4,26 +4,25 @@
 namespace velmidi::gst {
 namespace {
 
-std::string AsUtf8(const std::string& text)
+void AddText(GstTagList* tags, const char* tag, const std::string& bytes)
 {
-    if (g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr)) return text;
-    gchar* converted = g_convert(text.data(), static_cast<gssize>(text.size()), "UTF-8", "ISO-8859-1",
-                                 nullptr, nullptr, nullptr);
-    std::string result = converted != nullptr ? converted : "";
-    g_free(converted);
-    return result;
+    const std::string text = host::SongTextUtf8(bytes);
+    if (!text.empty()) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, tag, text.c_str(), nullptr);
 }
 
 }  // namespace
 
-GstTagList* SongTags(const std::string& title, const std::string& pathTaken)
+GstTagList* SongTags(const host::SongFacts* facts, const std::string& pathTaken)
 {
     GstTagList* tags = gst_tag_list_new_empty();
-    const std::string name = AsUtf8(title);
-    if (!name.empty()) gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_TITLE, name.c_str(), nullptr);
+    if (facts != nullptr) {
+        AddText(tags, GST_TAG_TITLE, facts->title);
+        AddText(tags, GST_TAG_COPYRIGHT, facts->copyright);
+        AddText(tags, GST_TAG_DESCRIPTION, facts->text);
+    }
     const std::string comment = "velmidi.mox: " + pathTaken;
     gst_tag_list_add(tags, GST_TAG_MERGE_REPLACE, GST_TAG_COMMENT, comment.c_str(), GST_TAG_AUDIO_CODEC,
-                     "MIDI (velmidi.mox)", nullptr);
+                     "MIDI (velmidi.mox)", GST_TAG_ENCODER, "velmidi", nullptr);
     return tags;
 }
 

@@ -140,14 +140,14 @@ void StopStreaming(VelmidiDec* self)
 // ---- opening ------------------------------------------------------------------
 
 // The caps and tags of the opened song, sent around the first segment.
-void PrepareStreamEvents(DecoderState& s, const std::string& title)
+void PrepareStreamEvents(DecoderState& s)
 {
     const mox::SoundInfo& info = s.decoder->Info();
     GstAudioInfo audio;
     gst_audio_info_set_format(&audio, AudioFormat(info.bitsPerSample), static_cast<gint>(info.sampleRate), 2,
                               nullptr);
     s.pendingCaps = gst_audio_info_to_caps(&audio);
-    s.pendingTags = SongTags(title, s.decoder->PathTaken());
+    s.pendingTags = SongTags(s.decoder->Facts() ? &*s.decoder->Facts() : nullptr, s.decoder->PathTaken());
 }
 
 // The loops and fade properties, where set, over the settings file's loop settings.
@@ -193,7 +193,7 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
     s.originNs = FramesToNs(start, s.decoder->Info().sampleRate);
     s.positionNs = s.originNs;
     gst_element_post_message(GST_ELEMENT(self), gst_message_new_duration_changed(GST_OBJECT(self)));
-    PrepareStreamEvents(s, s.decoder->Facts() ? s.decoder->Facts()->title : std::string());
+    PrepareStreamEvents(s);
     // What the merge drops is told, as render tells it, while the song plays on.
     for (const std::string& line : s.decoder->CutWarnings())
         GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", line.c_str()), (nullptr));

@@ -5,8 +5,8 @@
 #include <sstream>
 #include <system_error>
 
-#include "hosting/exit_codes.h"
 #include "host/renderer_version.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 namespace {

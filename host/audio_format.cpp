@@ -68,6 +68,23 @@ bool IsLossy(Container container)
     return container == Container::Vorbis || container == Container::Opus || container == Container::Mp3;
 }
 
+int ChooseQuality(Container container, std::optional<int> asked)
+{
+    const bool flac = container == Container::Flac;
+    if (!flac && !IsLossy(container)) {
+        if (!asked) return -1;
+        throw HostError(ExitCode::Usage, std::string(ContainerShown(container)) +
+                                             " has no quality to set; --quality is for FLAC, Ogg Vorbis, "
+                                             "Opus and MP3.");
+    }
+    const int highest = flac ? kFlacLevelSmallest : kLossyQualityBest;
+    if (asked && (*asked < 0 || *asked > highest))
+        throw HostError(ExitCode::Usage, std::string("--quality for ") + ContainerShown(container) +
+                                             " takes 0 to " + std::to_string(highest) + ", not " +
+                                             std::to_string(*asked) + ".");
+    return asked.value_or(flac ? kFlacLevelDefault : kLossyQualityDefault);
+}
+
 }  // namespace
 
 const char* FormatWords()
@@ -130,6 +147,7 @@ AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem:
         (format.encoding == Encoding::Float || format.encoding == Encoding::Double))
         throw HostError(ExitCode::Usage,
                         "FLAC holds integer samples only; use --format pcm16 or pcm24 with it.");
+    format.quality = ChooseQuality(format.container, request.quality);
     return format;
 }
 
@@ -167,9 +185,25 @@ bool IsIntegerPcm(const AudioFormat& format)
            (format.encoding == Encoding::Pcm16 || format.encoding == Encoding::Pcm24);
 }
 
-bool CanStream(Container container)
+void CheckRateFits(Container container, std::uint32_t sampleRate)
 {
-    return container == Container::Wav || container == Container::Raw;
+    // The encoders' own rates: Opus codes at five, MP3 at the nine of MPEG-1, 2 and 2.5.
+    static constexpr std::uint32_t kOpusRates[] = {8000, 12000, 16000, 24000, 48000};
+    static constexpr std::uint32_t kMp3Rates[] = {8000,  11025, 12000, 16000, 22050,
+                                                  24000, 32000, 44100, 48000};
+    const auto check = [sampleRate](const auto& rates, const char* name) {
+        std::string list;
+        for (const std::uint32_t rate : rates) {
+            if (rate == sampleRate) return;
+            list += (list.empty() ? "" : ", ") + std::to_string(rate);
+        }
+        throw HostError(ExitCode::Usage, std::string(name) + " is written at " + list + " Hz, not " +
+                                             std::to_string(sampleRate) +
+                                             "; choose one of them with --rate.");
+    };
+    if (sampleRate == 0) return;
+    if (container == Container::Opus) check(kOpusRates, "Opus");
+    if (container == Container::Mp3) check(kMp3Rates, "MP3");
 }
 
 std::string FormatName(const AudioFormat& format)

@@ -13,15 +13,25 @@ namespace velmidi::host {
 enum class Container { Wav, Flac, Vorbis, Opus, Mp3, Raw };
 enum class Encoding { Native, Pcm16, Pcm24, Float, Double };  // Native: the decoder's own
 
+// --quality: the VBR quality of Vorbis, Opus and MP3 (0 to 10, the higher
+// the better it sounds), the compression level of FLAC (0 to 8, the higher
+// the smaller and slower), as oggenc and flac number them.
+inline constexpr int kLossyQualityDefault = 6;
+inline constexpr int kLossyQualityBest = 10;
+inline constexpr int kFlacLevelDefault = 5;
+inline constexpr int kFlacLevelSmallest = 8;
+
 struct AudioFormat {
     Container container = Container::Wav;
     Encoding encoding = Encoding::Pcm16;
+    int quality = -1;  // as --quality numbers it; -1 for a container that has none
 };
 
-// What --format may say: a container, an encoding, or neither (empty).
+// What --format and --quality may say: a container, an encoding, a quality, or none of them.
 struct FormatRequest {
     std::optional<Container> container;
     std::optional<Encoding> encoding;
+    std::optional<int> quality;
 };
 
 // The --format words and what each means, for the option's check and help.
@@ -32,7 +42,7 @@ FormatRequest ParseFormatWord(const std::string& word);  // empty for ""
 std::optional<Container> ContainerOfName(const std::filesystem::path& output);
 const char* ContainerExtension(Container container);  // ".wav", ".flac", ...
 // The container to write: --format's, else the name's, else WAV. Throws
-// HostError(Usage) when they contradict or the encoding does not fit.
+// HostError(Usage) when they contradict or the encoding or quality does not fit.
 AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem::path& output);
 // Throws HostError(Usage) for an output name whose extension stands for no
 // format velmidi writes, unless --format chose one.
@@ -40,7 +50,8 @@ void CheckOutputExtension(const FormatRequest& request, const std::filesystem::p
 // The sample encoding once the decoder's format is known (bitsPerSample 16, 24 or -64).
 Encoding ResolveEncoding(const AudioFormat& format, std::int32_t decoderBits);
 bool IsIntegerPcm(const AudioFormat& format);  // samples rounded and clipped to integers
-bool CanStream(Container container);           // writable to a pipe, no going back
+// Throws HostError(Usage) for a --rate (0: none) the container cannot hold.
+void CheckRateFits(Container container, std::uint32_t sampleRate);
 // "16-bit PCM WAV", "FLAC 24-bit", "Ogg Vorbis", ...
 std::string FormatName(const AudioFormat& format);
 

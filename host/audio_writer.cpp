@@ -5,16 +5,17 @@
 
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <random>
 #include <system_error>
 
+#include "host/wav_header.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/temporary_name.h"
 #include "hosting/text_utf.h"
-#include "host/wav_header.h"
 
 namespace velmidi::host {
 namespace {
@@ -67,6 +68,11 @@ int MajorFormat(Container container)
 }
 
 // libsndfile sees a stream that only goes forward: a seek to where it already is succeeds.
+// An encoder that goes back to complete its header at the end (FLAC's
+// STREAMINFO, MP3's LAME frame) is refused, and what it writes there is
+// dropped until it comes back to the end: libsndfile passes the refusal on
+// to no encoder, and those bytes would land after the audio as garbage. A
+// stream's header stays as it began, its lengths unknown, as sox writes one.
 sf_count_t SinkLength(void* user)
 {
     return static_cast<Sink*>(user)->position;
@@ -74,9 +80,10 @@ sf_count_t SinkLength(void* user)
 
 sf_count_t SinkSeek(sf_count_t offset, int whence, void* user)
 {
-    const auto* sink = static_cast<Sink*>(user);
+    auto* sink = static_cast<Sink*>(user);
     const sf_count_t wanted = whence == SEEK_SET ? offset : sink->position + offset;
-    return wanted == sink->position ? wanted : -1;
+    sink->elsewhere = wanted != sink->position;
+    return sink->elsewhere ? -1 : wanted;
 }
 
 sf_count_t SinkRead(void*, sf_count_t, void*)
@@ -87,6 +94,7 @@ sf_count_t SinkRead(void*, sf_count_t, void*)
 sf_count_t SinkWrite(const void* data, sf_count_t bytes, void* user)
 {
     auto* sink = static_cast<Sink*>(user);
+    if (sink->elsewhere) return bytes;
     if (sink->stream != nullptr) {
         // libsndfile sees a short write; the writer's failure tells why.
         sink->failure = platform::WriteStream(sink->stream, data, static_cast<std::size_t>(bytes));
@@ -97,6 +105,23 @@ sf_count_t SinkWrite(const void* data, sf_count_t bytes, void* user)
     const std::size_t written = std::fwrite(data, 1, static_cast<std::size_t>(bytes), sink->file);
     sink->position += static_cast<sf_count_t>(written);
     return static_cast<sf_count_t>(written);
+}
+
+// UTF-8 as Latin-1, for a tag that holds nothing else; what it lacks becomes '?'.
+std::string Latin1Of(const std::string& utf8)
+{
+    std::string out;
+    for (std::size_t i = 0; i < utf8.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(utf8[i]);
+        if (byte < 0x80) {
+            out += utf8[i];
+        } else if ((byte == 0xC2 || byte == 0xC3) && i + 1 < utf8.size()) {
+            out += static_cast<char>((byte & 0x03) << 6 | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
+        } else if ((byte & 0xC0) != 0x80) {
+            out += '?';
+        }
+    }
+    return out;
 }
 
 sf_count_t SinkTell(void* user)
@@ -160,15 +185,12 @@ void AudioWriter::Fail(const std::string& what)
 }
 
 void AudioWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, const AudioFormat& format,
-                       std::uint64_t expectedFrames)
+                       std::uint64_t expectedFrames, const AudioTags& tags)
 {
     format_ = format;
+    tags_ = tags;
     sampleRate_ = sampleRate;
     channels_ = channels;
-    if (IsStreaming(target_) && !CanStream(format.container))
-        throw HostError(ExitCode::Usage, FormatName(format) +
-                                             " cannot be written as a stream; write it to a file, or stream "
-                                             "--format wav or raw.");
     const bool large = expectedFrames * channels * SampleBytes(format.encoding) > kLargeWavBytes;
     const bool floating = format.encoding == Encoding::Float || format.encoding == Encoding::Double;
     int sndfileFormat = MajorFormat(format.container);
@@ -182,6 +204,54 @@ void AudioWriter::Open(std::uint32_t sampleRate, std::uint32_t channels, const A
     }
     OpenWithLibsndfile(sndfileFormat, sampleRate, channels);
     if (large) sf_command(file_, SFC_RF64_AUTO_DOWNGRADE, nullptr, SF_TRUE);
+    SetQuality();
+    SetTags();
+}
+
+// Vorbis comments for FLAC, Ogg and Opus, an INFO list for WAV, ID3 for MP3.
+// libsndfile gives MP3 no copyright frame, so there it joins the comment,
+// and LAME takes its texts as Latin-1.
+void AudioWriter::SetTags()
+{
+    if (format_.container == Container::Raw) return;
+    const bool mp3 = format_.container == Container::Mp3;
+    std::string comment = tags_.comment;
+    if (mp3 && !tags_.copyright.empty()) comment += (comment.empty() ? "" : "\n") + tags_.copyright;
+    const std::pair<int, std::string> strings[] = {
+        {SF_STR_TITLE, tags_.title},
+        {SF_STR_COPYRIGHT, mp3 ? std::string() : tags_.copyright},
+        {SF_STR_COMMENT, comment},
+        {SF_STR_SOFTWARE, tags_.encoder},
+    };
+    for (const auto& [kind, text] : strings)
+        if (!text.empty()) sf_set_string(file_, kind, (mp3 ? Latin1Of(text) : text).c_str());
+}
+
+WavInfo AudioWriter::OwnHeaderInfo() const
+{
+    return {tags_.title, tags_.copyright, tags_.comment, tags_.encoder};
+}
+
+// libsndfile's one scale for every encoder: a compression level from 0
+// (largest, best) to 1 (smallest). Vorbis and Opus code at a variable rate
+// on their own; LAME is told to, since it starts at a constant one.
+void AudioWriter::SetQuality()
+{
+    if (format_.quality < 0) return;
+    double level = 1.0 - static_cast<double>(format_.quality) / kLossyQualityBest;
+    if (format_.container == Container::Flac)
+        level = static_cast<double>(format_.quality) / kFlacLevelSmallest;
+    if (format_.container == Container::Mp3) {
+        // The command answers SF_FALSE even when it took; the mode read back tells.
+        int mode = SF_BITRATE_MODE_VARIABLE;
+        sf_command(file_, SFC_SET_BITRATE_MODE, &mode, sizeof mode);
+        if (sf_command(file_, SFC_GET_BITRATE_MODE, nullptr, 0) != SF_BITRATE_MODE_VARIABLE)
+            Fail("cannot set a variable bit rate for");
+        // LAME's VBR scale runs from 0 up to, not to, 10.
+        level = std::min(level, 0.999);
+    }
+    if (sf_command(file_, SFC_SET_COMPRESSION_LEVEL, &level, sizeof level) != SF_TRUE)
+        Fail("cannot set the quality of");
 }
 
 void AudioWriter::OpenWithLibsndfile(int sndfileFormat, std::uint32_t sampleRate, std::uint32_t channels)
@@ -244,7 +314,7 @@ void AudioWriter::OpenBehindOwnHeader(std::uint32_t sampleRate, std::uint32_t ch
     const WavLayout layout{sampleRate, static_cast<std::uint16_t>(channels),
                            static_cast<std::uint16_t>(8 * SampleBytes(format_.encoding)),
                            format_.encoding == Encoding::Float || format_.encoding == Encoding::Double};
-    const std::vector<std::uint8_t> header = WavHeader(layout, kUnknownFrames);
+    const std::vector<std::uint8_t> header = WavHeader(layout, kUnknownFrames, OwnHeaderInfo());
     if (SinkWrite(header.data(), static_cast<sf_count_t>(header.size()), &sink_) !=
         static_cast<sf_count_t>(header.size()))
         Fail("cannot start writing");
@@ -305,7 +375,7 @@ void AudioWriter::FinishOwnHeader()
     const WavLayout layout{sampleRate_, static_cast<std::uint16_t>(channels_),
                            static_cast<std::uint16_t>(8 * SampleBytes(format_.encoding)),
                            format_.encoding == Encoding::Float || format_.encoding == Encoding::Double};
-    const std::vector<std::uint8_t> header = WavHeader(layout, framesWritten_);
+    const std::vector<std::uint8_t> header = WavHeader(layout, framesWritten_, OwnHeaderInfo());
     if (sink_.stream != nullptr) {
         if (!platform::RewriteStreamStart(sink_.stream, header.data(), header.size()))
             Fail("cannot complete");

@@ -12,11 +12,20 @@
 
 #include "host/audio_format.h"
 #include "host/output_target.h"
+#include "host/wav_header.h"
 #include "platform/platform.h"
 
 struct sf_private_tag;
 
 namespace velmidi::host {
+
+// The song's words for the output's tags (UTF-8; empty ones are left out).
+struct AudioTags {
+    std::string title;
+    std::string copyright;
+    std::string comment;
+    std::string encoder;  // the program that wrote the file
+};
 
 class AudioWriter {
 public:
@@ -30,7 +39,7 @@ public:
     // format.encoding resolved (not Native). expectedFrames: a generous guess
     // of the length; a WAV file that may pass 4 GB is written as RF64.
     void Open(std::uint32_t sampleRate, std::uint32_t channels, const AudioFormat& format,
-              std::uint64_t expectedFrames);
+              std::uint64_t expectedFrames, const AudioTags& tags = {});
     // Interleaved samples, full scale at +-1.0. Integer PCM rounds and
     // clips; the clipped samples are counted.
     void Write(const double* samples, std::size_t frames);
@@ -46,6 +55,7 @@ public:
         platform::Handle stream = nullptr;                              // owned
         std::int64_t position = 0;                                      // bytes written
         platform::StreamResult failure = platform::StreamResult::Done;  // why the stream took no more
+        bool elsewhere = false;  // a seek back was refused: writes are dropped until one to the end
     };
 
 private:
@@ -53,6 +63,9 @@ private:
     void OpenWithLibsndfile(int sndfileFormat, std::uint32_t sampleRate, std::uint32_t channels);
     void OpenBehindOwnHeader(std::uint32_t sampleRate, std::uint32_t channels);
     void OpenStream();
+    void SetQuality();
+    void SetTags();
+    WavInfo OwnHeaderInfo() const;
     void FinishOwnHeader();
     void WriteInts(const double* samples, std::size_t count, double scale, std::int32_t low,
                    std::int32_t high, int shift);
@@ -64,6 +77,7 @@ private:
     std::int64_t headerStart_ = -1;  // where the own header begins in the sink, -1 if it cannot be rewritten
     std::uint64_t framesWritten_ = 0;
     AudioFormat format_;
+    AudioTags tags_;
     std::uint32_t sampleRate_ = 44100;
     std::uint32_t channels_ = 2;
     bool ownHeader_ = false;

@@ -12,10 +12,13 @@
 #include <thread>
 
 #include "host/batch_progress.h"
+#include "host/render.h"
+#include "host/song_input.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/progress.h"
-#include "host/render.h"
+#include "hosting/song_facts.h"
+#include "hosting/song_read.h"
 
 namespace velmidi::host {
 namespace {
@@ -29,12 +32,12 @@ struct BatchTotals {
     BatchProgress* progress = nullptr;
 };
 
-void Report(BatchTotals& totals, const std::string& line, bool ok, double audioSeconds)
+void Report(BatchTotals& totals, std::size_t song, const std::string& line, bool ok, double audioSeconds)
 {
     std::lock_guard lock(totals.mutex);
     (ok ? totals.written : totals.failed) += 1;
     totals.audioSeconds += audioSeconds;
-    totals.progress->SongEnded(line, ok);
+    totals.progress->SongEnded(song, line, ok);
 }
 
 void ReportInterrupted(BatchTotals& totals, const std::filesystem::path& song)
@@ -45,29 +48,29 @@ void ReportInterrupted(BatchTotals& totals, const std::filesystem::path& song)
     std::fflush(stderr);
 }
 
-void RenderOne(Session& session, const std::filesystem::path& song, const std::filesystem::path& output,
-               const RenderOptions& options, BatchTotals& totals)
+void RenderOne(Session& session, std::size_t index, const std::filesystem::path& song,
+               const std::filesystem::path& output, const RenderOptions& options, BatchTotals& totals)
 {
     try {
         const RenderResult result = RenderSong(session, song, output, options);
         std::string line = "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result);
         for (const std::string& warning : result.warnings) line += "\nwarning " + warning;
-        Report(totals, line, true, static_cast<double>(result.frames) / result.sampleRate);
+        Report(totals, index, line, true, static_cast<double>(result.frames) / result.sampleRate);
     } catch (const HostError& e) {
         // A song the interrupt cut short did not fail: it was not let finish.
         if (e.Code() == ExitCode::Interrupted || e.Code() == ExitCode::Terminated) {
             ReportInterrupted(totals, song);
         } else {
-            Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
+            Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
         }
     } catch (const std::exception& e) {  // a failure velmidi did not foresee
-        Report(totals, "failed  " + song.string() + ": " + e.what(), false, 0);
+        Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
     }
 }
 
 // Two songs of one name from different folders would overwrite each other:
 // refused before anything starts, or with numberNames made distinct (NAME-2.wav, ...).
-std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem::path>& songs,
+std::vector<std::filesystem::path> PlanOutputs(const std::vector<BatchSong>& songs,
                                                const std::filesystem::path& folder,
                                                const RenderOptions& options)
 {
@@ -75,15 +78,16 @@ std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem
     std::map<std::filesystem::path, std::size_t> firstSong;
     std::string clashes;
     for (std::size_t i = 0; i < songs.size(); ++i) {
-        std::filesystem::path output = folder / DefaultOutputName(songs[i], options.format);
+        const std::filesystem::path place = folder / songs[i].subfolder;
+        std::filesystem::path output = place / DefaultOutputName(songs[i].song, options.format);
         const auto [first, fresh] = firstSong.emplace(output, i);
         if (!fresh && options.numberClashingNames) {
             const std::filesystem::path stem = output.stem(), extension = output.extension();
             for (int n = 2; firstSong.count(output) != 0; ++n)
-                output = folder / (stem.string() + "-" + std::to_string(n) + extension.string());
+                output = place / (stem.string() + "-" + std::to_string(n) + extension.string());
             firstSong.emplace(output, i);
         } else if (!fresh) {
-            clashes += "\n  " + songs[first->second].string() + " and " + songs[i].string() +
+            clashes += "\n  " + songs[first->second].song.string() + " and " + songs[i].song.string() +
                        " would both write " + output.string();
         }
         outputs.push_back(output);
@@ -95,9 +99,32 @@ std::vector<std::filesystem::path> PlanOutputs(const std::vector<std::filesystem
     return outputs;
 }
 
+// Each song's length as the plug-in describes it, for the time left; 0 for
+// one it cannot describe (the render tells why).
+std::vector<double> SongLengths(Session& session, const std::vector<BatchSong>& songs)
+{
+    std::vector<double> lengths;
+    for (const BatchSong& song : songs) {
+        double seconds = 0;
+        // A stream can be read once only, and the render reads it.
+        if (IsStdin(song.song) || !std::filesystem::is_regular_file(song.song)) {
+            lengths.push_back(0);
+            continue;
+        }
+        try {
+            const auto facts =
+                DescribeSong(session.Plugin().Extension(), ReadSongFile(song.song), song.song.string());
+            if (facts) seconds = facts->endTimeMs / 1000.0;
+        } catch (const HostError&) {
+        }
+        lengths.push_back(seconds);
+    }
+    return lengths;
+}
+
 }  // namespace
 
-ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>& songs,
+ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
                      const std::filesystem::path& outputFolder, unsigned jobs, const RenderOptions& options)
 {
     std::error_code error;
@@ -106,17 +133,26 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
         throw HostError(ExitCode::OutputFailed, "cannot create the output folder " + outputFolder.string() +
                                                     "; choose another with -d.");
     const std::vector<std::filesystem::path> outputs = PlanOutputs(songs, outputFolder, options);
+    // The songs' tree under the output folder, made before any song starts.
+    for (const BatchSong& song : songs) {
+        if (song.subfolder.empty()) continue;
+        std::filesystem::create_directories(outputFolder / song.subfolder, error);
+        if (!std::filesystem::is_directory(outputFolder / song.subfolder, error))
+            throw HostError(ExitCode::OutputFailed, "cannot create the output folder " +
+                                                        (outputFolder / song.subfolder).string() + ".");
+    }
     const auto started = std::chrono::steady_clock::now();
     RenderOptions quiet = options;
     quiet.showProgress = false;
     BatchTotals totals;
     std::optional<BatchProgress> progress;
-    progress.emplace(songs.size(), jobs, options.showProgress);
+    progress.emplace(options.showProgress ? SongLengths(session, songs) : std::vector<double>(songs.size()),
+                     jobs, options.showProgress);
     totals.progress = &*progress;
     std::atomic<std::size_t> next{0};
     auto worker = [&] {
         for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();)
-            RenderOne(session, songs[i], outputs[i], quiet, totals);
+            RenderOne(session, i, songs[i].song, outputs[i], quiet, totals);
     };
     std::vector<std::thread> threads;
     for (unsigned k = 0; k < std::max(1u, std::min<unsigned>(jobs, songs.size())); ++k)
@@ -132,8 +168,9 @@ ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>&
         interrupted = ", " + std::to_string(totals.interrupted) + " interrupted, " +
                       std::to_string(untouched) + " not started";
     }
-    std::printf("%zu songs: %d written, %d failed%s; %s of audio in %.1f s\n", songs.size(), totals.written,
-                totals.failed, interrupted.c_str(), FormatSongTime(totals.audioSeconds).c_str(), wall);
+    std::printf("%s: %d written, %d failed%s; %s of audio in %.1f s\n", SongCount(songs.size()).c_str(),
+                totals.written, totals.failed, interrupted.c_str(),
+                FormatSongTime(totals.audioSeconds).c_str(), wall);
     if (InterruptRequested()) return InterruptCode();
     return totals.failed == 0 ? ExitCode::Ok : ExitCode::SomeSongsFailed;
 }

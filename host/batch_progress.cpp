@@ -9,9 +9,39 @@
 
 namespace velmidi::host {
 
-BatchProgress::BatchProgress(std::size_t songs, unsigned jobs, bool show)
-    : songs_(songs),
-      jobs_(std::max(1u, jobs)),
+namespace {
+
+double Sum(const std::vector<double>& lengths, double unknownAs)
+{
+    double sum = 0;
+    for (const double length : lengths)
+        if (length >= 0) sum += length > 0 ? length : unknownAs;
+    return sum;
+}
+
+}  // namespace
+
+double EstimateSecondsLeft(double wallSeconds, const std::vector<double>& doneLengths,
+                           const std::vector<double>& leftLengths)
+{
+    std::size_t known = 0;
+    double knownSum = 0;
+    for (const auto* lengths : {&doneLengths, &leftLengths})
+        for (const double length : *lengths)
+            if (length > 0) {
+                ++known;
+                knownSum += length;
+            }
+    // With no length known, every song counts alike.
+    const double average = known != 0 ? knownSum / known : 1;
+    const double done = Sum(doneLengths, average);
+    return done > 0 ? wallSeconds * Sum(leftLengths, average) / done : 0;
+}
+
+BatchProgress::BatchProgress(std::vector<double> lengths, unsigned, bool show)
+    : songs_(lengths.size()),
+      lengths_(std::move(lengths)),
+      ended_(songs_, false),
       enabled_(show && platform::IsTerminal(2)),
       started_(std::chrono::steady_clock::now())
 {
@@ -23,16 +53,24 @@ BatchProgress::~BatchProgress()
     Clear();
 }
 
+std::string SongCount(std::size_t songs)
+{
+    return std::to_string(songs) + (songs == 1 ? " song" : " songs");
+}
+
 std::string BatchProgress::Text(std::size_t done, std::size_t failed, std::size_t songs, double secondsLeft)
 {
-    std::string text = std::to_string(done) + " of " + std::to_string(songs) + " songs done";
+    std::string text = std::to_string(done) + " of " + SongCount(songs) + " done";
     if (failed != 0) text += ", " + std::to_string(failed) + " failed";
     if (done != 0 && done < songs) text += ", about " + FormatSongTime(secondsLeft) + " left";
     return text;
 }
 
-void BatchProgress::SongEnded(const std::string& line, bool ok)
+void BatchProgress::SongEnded(std::size_t song, const std::string& line, bool ok)
 {
+    if (song < ended_.size()) ended_[song] = true;
+    // A song that failed says nothing of the speed: it is left out of the estimate.
+    if (!ok && song < lengths_.size()) lengths_[song] = -1;
     Clear();
     std::FILE* stream = ok ? stdout : stderr;
     std::fputs((line + "\n").c_str(), stream);
@@ -53,12 +91,11 @@ void BatchProgress::Clear()
 void BatchProgress::Draw()
 {
     if (!enabled_ || done_ == songs_) return;
-    // The songs still to come take, on average, what the finished ones took,
-    // jobs at a time.
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
-    const double perSong = done_ != 0 ? wall * std::min<double>(jobs_, songs_) / done_ : 0;
-    const double left = perSong * (songs_ - done_) / std::min<double>(jobs_, songs_);
-    std::fprintf(stderr, "\r[%s]\x1b[K", Text(done_, failed_, songs_, left).c_str());
+    std::vector<double> doneLengths, leftLengths;
+    for (std::size_t i = 0; i < songs_; ++i) (ended_[i] ? doneLengths : leftLengths).push_back(lengths_[i]);
+    const double secondsLeft = EstimateSecondsLeft(wall, doneLengths, leftLengths);
+    std::fprintf(stderr, "\r[%s]\x1b[K", Text(done_, failed_, songs_, secondsLeft).c_str());
     std::fflush(stderr);
     drawn_ = true;
 }

@@ -5,8 +5,8 @@
 #include <filesystem>
 #include <string>
 
-#include "hosting/exit_codes.h"
 #include "host/session.h"
+#include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 

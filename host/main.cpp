@@ -31,6 +31,8 @@ struct RenderArgs {
     std::filesystem::path folder;
     unsigned jobs = std::max(1u, std::thread::hardware_concurrency());
     std::string format;
+    std::optional<int> quality;
+    bool recursive = false;
     std::vector<std::string> overrides;
     RenderOptions options;
     SoundOptions sound;
@@ -55,6 +57,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
                             "--set takes KEY=VALUE as one word, with no space around the '=': "
                             "write --set " +
                                 item + "=VALUE.");
+    if (args.recursive && args.folder.empty())
+        throw HostError(ExitCode::Usage, "-r renders a folder's songs into a tree: add -d OUTDIR.");
     if (args.songs.size() > 1 && args.folder.empty())
         throw HostError(ExitCode::Usage, "several songs need an output folder: add -d OUTDIR.");
     if (!args.output.empty() && !args.folder.empty())
@@ -68,6 +72,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     args.options.fromSeconds = args.from;
     args.options.toSeconds = args.to;
     args.options.format = ParseFormatWord(args.format);
+    args.options.format.quality = args.quality;
     CheckSoundOptions(args.sound);
     const bool quiet = args.sound.verbosity == Verbosity::Quiet;
     if (quiet) args.options.showProgress = false;
@@ -77,7 +82,8 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     if (args.songs.size() > 1 && std::find(args.songs.begin(), args.songs.end(), "-") != args.songs.end())
         throw HostError(ExitCode::Usage, "stdin (-) holds one song; render it on its own.");
     if (!args.folder.empty()) {
-        const ExitCode code = RenderBatch(session, args.songs, args.folder, args.jobs, args.options);
+        const ExitCode code = RenderBatch(session, CollectSongs(args.songs, args.recursive), args.folder,
+                                          args.jobs, args.options);
         const PlayedWith played = report.Read();
         if (!quiet && !played.engine.empty())
             std::printf("played with%s\n", PlayedText(played).substr(1).c_str());
@@ -95,9 +101,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         throw HostError(ExitCode::Usage,
                         "-o - writes audio to stdout, which is a terminal here; pipe it into "
                         "a program (| sox -t wav - -d) or name a file.");
-    if (ChooseContainer(args.options.format, output).container == Container::Opus &&
-        args.options.sampleRate != 48000)
-        throw HostError(ExitCode::Usage, "Opus is written at 48000 Hz; add --rate 48000.");
+    CheckRateFits(ChooseContainer(args.options.format, output).container, args.options.sampleRate);
     RenderResult result;
     try {
         result = RenderSong(session, song, output, args.options);
@@ -106,6 +110,7 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
         if (e.Code() == ExitCode::OutputClosed && quiet) return ToInt(e.Code());
         // The renderer's own reason, when it gave one, names what failed.
         const PlayedWith played = report.Read();
+        if (e.Code() == ExitCode::RendererFailed) CheckSoundFontsLoaded(args.sound, played);
         if (e.Code() == ExitCode::RendererFailed && !played.failures.empty())
             throw HostError(ExitCode::RendererFailed, song.string() + ": " + played.failures.front() + ".");
         throw;
@@ -115,7 +120,6 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     for (const std::string& warning : result.warnings)
         std::fprintf(stderr, "velmidi: warning: %s\n", warning.c_str());
     if (quiet) return 0;
-    if (!result.note.empty()) std::fprintf(stderr, "velmidi: note: %s\n", result.note.c_str());
     for (const auto& note : PlayedNotes(played)) std::fprintf(stderr, "velmidi: note: %s\n", note.c_str());
     if (played.engine == "tone" &&
         (args.sound.gainDb || !args.sound.reverb.empty() || !args.sound.chorus.empty()))
@@ -148,7 +152,8 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         "16-bit PCM unless --format asks for pcm24,\n"
         "float (32-bit), float64 or native (the decoder's own: 64-bit float for a split song).\n"
         "Converting to integer PCM clips and counts the clipped samples. -o - writes a\n"
-        "streaming WAV (or --format raw: little-endian, interleaved) to stdout; a FIFO or\n"
+        "streaming WAV to stdout (or what --format names: raw is little-endian and\n"
+        "interleaved, flac, ogg, opus and mp3 stream as sox streams them); a FIFO or\n"
         "a device such as /dev/null is written into as it is, a symbolic link's target is\n"
         "replaced, and an existing file keeps its permissions.\n\n"
         "Exit status: 0 when written; see 'velmidi --help' for the others.");
@@ -159,14 +164,20 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
         ->type_name("OUT");
     render->add_option("-d,--dir", args.folder, "render every song to DIR/NAME.wav (created if missing)")
         ->type_name("DIR");
+    render->add_flag("-r,--recursive", args.recursive,
+                     "with -d: render the songs in the folders named and their subfolders into the same "
+                     "tree under DIR");
     render->add_flag(
         "-n,--number-names", args.options.numberClashingNames,
         "with -d: number the outputs of songs of one name (NAME-2.wav) instead of refusing them");
     render->add_option("-j,--jobs", args.jobs, "songs rendered side by side with -d (default: one per core)")
         ->check(WholeNumberCheck(1, 256, "songs"))
         ->type_name("N");
-    render->add_option("--rate", args.options.sampleRate, "sample rate to ask the plug-in for")
-        ->check(OneOfCheck({"44100", "48000"}))
+    render
+        ->add_option("--rate", args.options.sampleRate,
+                     "sample rate of the output, resampled after the plug-in when its renderers do not "
+                     "play it (default: the renderer's, 48000 for Opus)")
+        ->check(WholeNumberCheck(8000, 384000, "Hz"))
         ->type_name("HZ");
     render->add_option("--set", args.overrides, "a setting for this run only, not saved (repeat for more)")
         ->type_name("KEY=VALUE")
@@ -174,7 +185,7 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render
         ->add_option_function<std::string>(
             "--from", [&args](const std::string& text) { args.from = ParseSongTime(text); },
-            "start at this song time: seconds, m:ss(.s) or h:mm:ss")
+            "start at this song time: seconds, m:ss(.s) or h:mm:ss (default: the song's start)")
         ->check(SongTimeCheck())
         ->type_name("TIME");
     render->add_flag("--exact", args.options.renderUpToFrom,
@@ -184,31 +195,41 @@ void DefineRender(CLI::App& app, RenderArgs& args, std::filesystem::path& plugin
     render
         ->add_option_function<std::string>(
             "--to", [&args](const std::string& text) { args.to = ParseSongTime(text); },
-            "stop at this song time: seconds, m:ss(.s) or h:mm:ss")
+            "stop at this song time: seconds, m:ss(.s) or h:mm:ss (default: the song's end)")
         ->check(SongTimeCheck())
         ->type_name("TIME");
-    render->add_option("--format", args.format, std::string("output format: ") + FormatWords())
+    render
+        ->add_option("--format", args.format,
+                     std::string("output format: ") + FormatWords() +
+                         " (default: the output's extension, else 16-bit PCM WAV)")
         ->check(CLI::Validator(
             [](std::string& word) {
                 return IsFormatWord(word)
                            ? std::string()
                            : "--format takes one of " + std::string(FormatWords()) + ", not \"" + word + "\"";
             },
-            "FORMAT"))
+            ""))
         ->type_name("FORMAT");
     AddLoopOptions(render, args.loops);
+    render
+        ->add_option("--quality", args.quality,
+                     "Vorbis, Opus and MP3: VBR quality 0 to 10, higher sounds better (default " +
+                         std::to_string(kLossyQualityDefault) + "); FLAC: compression level 0 to 8, " +
+                         "higher packs smaller (default " + std::to_string(kFlacLevelDefault) + ")")
+        ->check(WholeNumberCheck(0, kLossyQualityBest, "steps"))
+        ->type_name("Q");
     AddSoundOptions(render, args.sound);
     render->add_flag("--allow-missing-ports", args.options.allowMissingPorts,
                      "write a split song even when some ports' renderers failed (a warning names them)");
     render
         ->add_option("--stall-timeout", args.options.stallTimeoutSeconds,
                      "stop the renderers when the render makes no progress this long (default 30; 0: wait)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(NonNegativeCheck())
         ->type_name("SECONDS");
     render
         ->add_option("--max-overrun", args.options.maxOverrunSeconds,
                      "stop a renderer playing this far past the song's end (default 60)")
-        ->check(CLI::NonNegativeNumber)
+        ->check(NonNegativeCheck())
         ->type_name("SECONDS");
     AddPluginOption(render, plugin);
     render->callback([&] { run = [&] { return RunRender(args, plugin); }; });

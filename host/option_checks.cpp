@@ -1,4 +1,6 @@
-// Option checks with plain-word messages.
+// Option checks with plain-word messages. None gives itself a name: CLI11
+// shows a check's name after the option's type ("N:N"), which tells a reader
+// nothing the type and the help text do not.
 #include "host/option_checks.h"
 
 #include <sstream>
@@ -15,7 +17,7 @@ CLI::Validator SongTimeCheck()
                        ? std::string()
                        : "takes a song time in " + std::string(kSongTimeForms) + ", not \"" + text + "\"";
         },
-        "TIME");
+        "");
 }
 
 CLI::Validator WholeNumberCheck(unsigned long low, unsigned long high, const std::string& what)
@@ -31,7 +33,7 @@ CLI::Validator WholeNumberCheck(unsigned long low, unsigned long high, const std
             return "takes a whole number of " + what + " from " + std::to_string(low) + " to " +
                    std::to_string(high) + ", not \"" + text + "\"";
         },
-        "N");
+        "");
 }
 
 CLI::Validator DecimalCheck(double low, double high, const std::string& what)
@@ -46,6 +48,13 @@ CLI::Validator DecimalCheck(double low, double high, const std::string& what)
             return "takes a number of " + what + " from " + range.str() + ", not \"" + text + "\"";
         },
         "");
+}
+
+CLI::Validator NonNegativeCheck()
+{
+    CLI::Validator check = CLI::NonNegativeNumber;
+    check.description("");
+    return check;
 }
 
 CLI::Validator OneOfCheck(std::vector<std::string> words)

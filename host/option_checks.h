@@ -13,5 +13,6 @@ CLI::Validator SongTimeCheck();  // seconds, m:ss or h:mm:ss
 CLI::Validator WholeNumberCheck(unsigned long low, unsigned long high, const std::string& what);
 CLI::Validator DecimalCheck(double low, double high, const std::string& what);
 CLI::Validator OneOfCheck(std::vector<std::string> words);
+CLI::Validator NonNegativeCheck();  // CLI11's own, unnamed in the help
 
 }  // namespace velmidi::host

@@ -11,12 +11,13 @@
 #include "host/audio_format.h"
 #include "host/audio_writer.h"
 #include "host/session.h"
+#include "host/song_tree.h"
 #include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 
 struct RenderOptions {
-    std::uint32_t sampleRate = 0;       // requested; 0 = the plug-in's choice
+    std::uint32_t sampleRate = 0;       // of the output; 0 = the plug-in's choice
     FormatRequest format;               // --format; the rest comes from the output name
     std::optional<double> fromSeconds;  // song time where the audio kept starts
     // With fromSeconds: the song is rendered from its start and what lies
@@ -34,13 +35,13 @@ struct RenderOptions {
 
 struct RenderResult {
     std::filesystem::path output;
-    std::string pathTaken;  // "direct", "split into 3 ports", ...
-    std::uint32_t sampleRate = 0;
+    std::string pathTaken;           // "direct", "split into 3 ports", ...
+    std::uint32_t sampleRate = 0;    // of the output
+    std::uint32_t renderedRate = 0;  // the renderers'; resampled to sampleRate when it differs
     AudioFormat format;
     std::uint64_t frames = 0;  // frames written
     double wallSeconds = 0;    // the whole run, the audio dropped before --from included
     std::uint64_t clippedSamples = 0;
-    std::string note;                   // e.g. why the rate differs from the one asked for
     std::vector<std::string> warnings;  // written all the same, but not all of the song
 };
 
@@ -52,9 +53,9 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
 std::filesystem::path DefaultOutputName(const std::filesystem::path& song, const FormatRequest& format);
 // "direct, 3:07.4, 8262000 frames, 44100 Hz 16-bit PCM, 31.2x real time"
 std::string Summary(const RenderResult& result);
-// OUTDIR/NAME.wav for every song, jobs at a time; one line per song and a
+// OUTDIR/SUBFOLDER/NAME.wav for every song, jobs at a time; one line per song and a
 // total. Returns the exit status: Ok, or SomeSongsFailed.
-ExitCode RenderBatch(Session& session, const std::vector<std::filesystem::path>& songs,
+ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
                      const std::filesystem::path& outputFolder, unsigned jobs, const RenderOptions& options);
 
 }  // namespace velmidi::host

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "host/render.h"
+#include "host/resampler.h"
 #include "host/song_input.h"
 #include "hosting/exit_codes.h"
 #include "hosting/host_objects.h"
@@ -174,16 +175,80 @@ const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesyste
     return *info;
 }
 
+// Where the kept frames go: the writer, through the resampler when the
+// renderers play at another rate than the one asked for.
+class Delivery {
+public:
+    Delivery(AudioWriter& writer, std::uint32_t fromRate, std::uint32_t toRate, std::uint32_t channels)
+        : writer_(writer)
+    {
+        if (fromRate != toRate) resampler_.emplace(fromRate, toRate, channels);
+    }
+
+    void Write(const double* samples, std::size_t frames)
+    {
+        if (!resampler_) return Keep(samples, frames);
+        const std::vector<double>& block = resampler_->Convert(samples, frames);
+        Keep(block.data(), resampler_->Frames());
+    }
+
+    // The filter's tail: the last frames of the song at the new rate.
+    void Finish()
+    {
+        if (!resampler_) return;
+        const std::vector<double>& block = resampler_->Drain();
+        Keep(block.data(), resampler_->Frames());
+    }
+
+    std::uint64_t Frames() const { return frames_; }  // written, at the output's rate
+
+private:
+    void Keep(const double* samples, std::size_t frames)
+    {
+        if (frames == 0) return;
+        writer_.Write(samples, frames);
+        frames_ += frames;
+    }
+
+    AudioWriter& writer_;
+    std::optional<Resampler> resampler_;
+    std::uint64_t frames_ = 0;
+};
+
+// The song's own words, as the plug-in read them, and velmidi as the encoder.
+AudioTags TagsOf(const SongFacts* facts)
+{
+    AudioTags tags;
+    tags.encoder = "velmidi " VELMIDI_VERSION;
+    if (facts == nullptr) return tags;
+    tags.title = SongTextUtf8(facts->title);
+    tags.copyright = SongTextUtf8(facts->copyright);
+    tags.comment = SongTextUtf8(facts->text);
+    return tags;
+}
+
 struct Span {
     std::uint64_t fromFrame;  // song position of the first frame kept
     std::uint64_t toFrame;    // song position where rendering stops
 };
 
 struct Pulled {
-    std::uint64_t start;    // song position of the stream's first frame
-    std::uint64_t reached;  // song position at the end of the stream or span
-    std::uint64_t written;  // frames kept
+    std::uint64_t start;      // song position of the stream's first frame
+    std::uint64_t reached;    // song position at the end of the stream or span
+    std::uint64_t fullScale;  // samples kept that sit at the integer output's limits
 };
+
+// Samples at the limits of the renderer's own integer output: where a loud
+// song was clipped before it reached us, which no output format undoes. The
+// mix of split ports is float and clips nowhere on the way.
+std::uint64_t CountFullScale(const double* samples, std::size_t count, std::int32_t bitsPerSample)
+{
+    if (bitsPerSample != 16 && bitsPerSample != 24) return 0;
+    const double top = bitsPerSample == 16 ? 32767.0 / 32768.0 : 8388607.0 / 8388608.0;
+    std::uint64_t found = 0;
+    for (std::size_t i = 0; i < count; ++i) found += samples[i] >= top || samples[i] <= -1.0 ? 1 : 0;
+    return found;
+}
 
 // Moves the stream to span.fromFrame through the renderers' own seek, where
 // the module and every renderer of the song offer it, and returns the
@@ -208,7 +273,7 @@ std::uint64_t MoveToSpan(mox::IMoxDecoder* decoder, Span span, std::uint64_t sta
 // lostPortEnds, a port reported lost ends the pull at once: the run fails
 // for it anyway, and the other ports need not play to the end first.
 Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span span, bool moveToFrom,
-                 std::uint64_t overrunFrame, AudioWriter& writer, ProgressLine* progress, RenderWatch& watch,
+                 std::uint64_t overrunFrame, Delivery& delivery, ProgressLine* progress, RenderWatch& watch,
                  const PluginReports* lostPortEnds)
 {
     const std::uint32_t chunk =
@@ -221,7 +286,7 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
     watch.Progress(static_cast<double>(start) / info.sampleRate);
     const std::uint64_t pulledFrom = moveToFrom ? MoveToSpan(decoder, span, start) : start;
     std::uint64_t position = pulledFrom;
-    std::uint64_t written = 0;
+    std::uint64_t fullScale = 0;
     while (position < span.toFrame && position <= overrunFrame) {
         if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
         const std::uint32_t got = std::min(decoder->Render(raw.data(), chunk), chunk);
@@ -232,8 +297,9 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
         const std::uint64_t last = std::min(position + got, span.toFrame);
         if (first < last) {
             ToDoubles(raw.data(), std::size_t{got} * info.channels, info.bitsPerSample, samples.data());
-            writer.Write(samples.data() + (first - position) * info.channels, last - first);
-            written += last - first;
+            const double* kept = samples.data() + (first - position) * info.channels;
+            fullScale += CountFullScale(kept, (last - first) * info.channels, info.bitsPerSample);
+            delivery.Write(kept, last - first);
         }
         position += got;
         if (progress != nullptr)
@@ -242,7 +308,8 @@ Pulled PullAudio(mox::IMoxDecoder* decoder, const mox::SoundInfo& info, Span spa
     }
     // The stream's start, not where the move took it: its checks compare the
     // stream with the whole song, of which a move skips nothing.
-    return {start, position, written};
+    delivery.Finish();
+    return {start, position, fullScale};
 }
 
 std::uint64_t SecondsToFrames(double seconds, std::uint32_t rate)
@@ -355,7 +422,10 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     PluginReports reports;
     RenderWatch watch(options.stallTimeoutSeconds);
     std::uint32_t songs = 0;
-    DecoderRef ref{OpenSong(session, file, options.sampleRate, &songs)};
+    // Opus is written at 48000 Hz whatever the renderer plays.
+    const std::uint32_t wantedRate =
+        options.sampleRate != 0 || format.container != Container::Opus ? options.sampleRate : 48000;
+    DecoderRef ref{OpenSong(session, file, wantedRate, &songs)};
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
     if (ref.decoder == nullptr || songs == 0)
@@ -378,16 +448,15 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
         result.warnings.push_back(song.string() + ": the plug-in " + session.Plugin().Path().string() +
                                   " cannot describe the song (it offers no velmidi report), so its ports, "
                                   "cuts and early ends are not told.");
-    result.sampleRate = info.sampleRate;
+    // A rate the renderers do not give is made after the plug-in.
+    result.renderedRate = info.sampleRate;
+    result.sampleRate = wantedRate != 0 ? wantedRate : info.sampleRate;
     format.encoding = ResolveEncoding(format, info.bitsPerSample);
     result.format = format;
-    if (options.sampleRate != 0 && info.sampleRate != options.sampleRate)
-        result.note = "rendered at " + std::to_string(info.sampleRate) +
-                      " Hz; the renderer or the SampleRate " + "setting does not give " +
-                      std::to_string(options.sampleRate) + " Hz.";
     // The renderer rings out for at most a few seconds past the last event.
-    writer.Open(info.sampleRate, info.channels, result.format,
-                SecondsToFrames(lengthSeconds + 10, info.sampleRate));
+    writer.Open(result.sampleRate, info.channels, result.format,
+                SecondsToFrames(lengthSeconds + 10, result.sampleRate), TagsOf(facts));
+    Delivery delivery(writer, info.sampleRate, result.sampleRate, info.channels);
 
     const Span span{
         options.fromSeconds ? SecondsToFrames(*options.fromSeconds, info.sampleRate) : 0,
@@ -404,7 +473,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
             : SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds,
                               info.sampleRate);
     const Pulled pulled =
-        PullAudio(ref.decoder, info, span, !options.renderUpToFrom, overrunFrame, writer,
+        PullAudio(ref.decoder, info, span, !options.renderUpToFrom, overrunFrame, delivery,
                   progress ? &*progress : nullptr, watch, options.allowMissingPorts ? nullptr : &reports);
     progress.reset();
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
@@ -430,7 +499,13 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
                                     : ", " + std::to_string(played) + " played";
         CheckFullLength(pulled, span, info.sampleRate, *facts, song, reports);
     }
-    result.frames = pulled.written;
+    if (pulled.fullScale != 0)
+        result.warnings.push_back(song.string() + ": the renderer's own " +
+                                  std::to_string(info.bitsPerSample) + "-bit output reached full scale in " +
+                                  std::to_string(pulled.fullScale) +
+                                  " samples, so the song is clipped there, whatever the output format; "
+                                  "render it quieter with --gain -6.");
+    result.frames = delivery.Frames();
     result.clippedSamples = writer.ClippedSamples();
     writer.Commit();
     result.wallSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();

@@ -1,8 +1,8 @@
 // The line velmidi render prints for a song it wrote.
 #include <cstdio>
 
-#include "hosting/progress.h"
 #include "host/render.h"
+#include "hosting/progress.h"
 
 namespace velmidi::host {
 
@@ -16,7 +16,11 @@ std::string Summary(const RenderResult& result)
     std::snprintf(speed, sizeof speed, "%.1fx", result.wallSeconds > 0 ? seconds / result.wallSeconds : 0.0);
     std::string line = result.pathTaken + ", " + FormatSongTime(seconds) + ", " +
                        std::to_string(result.frames) + " frames, " + std::to_string(result.sampleRate) +
-                       " Hz " + FormatName(result.format) + ", " + speed + " real time";
+                       " Hz " + FormatName(result.format);
+    if (result.renderedRate != 0 && result.renderedRate != result.sampleRate)
+        line += ", rendered at " + std::to_string(result.renderedRate) + " Hz, resampled to " +
+                std::to_string(result.sampleRate) + " Hz";
+    line += std::string(", ") + speed + " real time";
     if (result.clippedSamples != 0) line += ", " + std::to_string(result.clippedSamples) + " samples clipped";
     return line;
 }

@@ -5,9 +5,9 @@
 
 #include <system_error>
 
+#include "host/stream_handle.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
-#include "host/stream_handle.h"
 #include "hosting/text_utf.h"
 
 namespace velmidi::host {

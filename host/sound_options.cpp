@@ -30,16 +30,20 @@ std::string NumberText(double value)
 void CheckSoundOptions(const SoundOptions& options)
 {
     std::error_code error;
-    if (!options.soundFont.empty() && !std::filesystem::is_regular_file(options.soundFont, error))
-        throw HostError(ExitCode::RendererFailed,
-                        "the SoundFont " + options.soundFont.string() +
-                            " (--soundfont) does not exist or is not a file; name an .sf2 or .sf3 file.");
+    for (const auto& font : options.soundFonts)
+        if (!std::filesystem::is_regular_file(font, error))
+            throw HostError(ExitCode::Usage,
+                            "the SoundFont " + font.string() + " (--soundfont " + font.string() +
+                                ") does not exist or is not a file; name an .sf2 or .sf3 file.");
 }
 
 void PassToRenderer(const SoundOptions& options, const std::filesystem::path& reportPath)
 {
-    if (!options.soundFont.empty()) {
-        SetVariable("VELMIDI_SOUNDFONT", std::filesystem::absolute(options.soundFont).string());
+    if (!options.soundFonts.empty()) {
+        // One a line, as the renderer stacks them.
+        std::string fonts;
+        for (const auto& font : options.soundFonts) fonts += std::filesystem::absolute(font).string() + "\n";
+        SetVariable("VELMIDI_SOUNDFONT", fonts);
         // A SoundFont is FluidSynth's: asking for one asks for it.
         if (options.engine.empty()) SetVariable("VELMIDI_ENGINE", "fluidsynth");
     }
@@ -53,6 +57,17 @@ void PassToRenderer(const SoundOptions& options, const std::filesystem::path& re
     SetVariable("VELMIDI_REPORT", reportPath.string());
 }
 
+void CheckSoundFontsLoaded(const SoundOptions& options, const PlayedWith& played)
+{
+    std::string given;
+    for (const auto& font : options.soundFonts)
+        if (std::filesystem::absolute(font).string() == played.badSoundFont) given = font.string();
+    if (given.empty()) return;
+    throw HostError(ExitCode::Usage, "the SoundFont " + given + " (--soundfont " + given +
+                                         ") did not load: FluidSynth cannot read it as a SoundFont; name an "
+                                         ".sf2 or .sf3 file (-v shows FluidSynth's own messages).");
+}
+
 RendererReport::RendererReport() : file_(MakePrivateFile(PrivateFileKind::RendererReport, "", 0)) {}
 
 PlayedWith RendererReport::Read() const
@@ -64,7 +79,8 @@ PlayedWith RendererReport::Read() const
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
         if (word == "engine" && (played.engine.empty() || played.engine == "tone")) played.engine = rest;
-        if (word == "soundfont") played.soundFont = rest;
+        if (word == "soundfont") played.soundFont += (played.soundFont.empty() ? "" : ", then ") + rest;
+        if (word == "badfont") played.badSoundFont = rest;
         if (word == "fallback" && played.fallbacks.empty()) played.fallbacks.push_back(rest);
         if (word == "failed") played.failures.push_back(rest);
         int bank = 0, program = 0;

@@ -25,7 +25,7 @@ inline constexpr unsigned kMaxPolyphony = 65535;  // FluidSynth's own bound
 enum class Verbosity { Quiet, Normal, Verbose };
 
 struct SoundOptions {
-    std::filesystem::path soundFont;  // empty: the renderer's own choice
+    std::vector<std::filesystem::path> soundFonts;  // as given, stacked in order; none: the renderer's own
     std::optional<double> gainDb;
     std::string reverb;  // "on", "off" or empty
     std::string chorus;
@@ -44,11 +44,17 @@ void PassToRenderer(const SoundOptions& options, const std::filesystem::path& re
 // What the renderers of a run said, gathered from their report file.
 struct PlayedWith {
     std::string engine;                     // "fluidsynth", "tone", or empty when none reported
-    std::string soundFont;                  // the one FluidSynth played, if it did
+    std::string soundFont;                  // the ones FluidSynth played, if it did ("A, then B on top")
+    std::string badSoundFont;               // the one that did not load, as the renderer was given it
     std::vector<std::string> fallbacks;     // why the tone engine stood in
     std::vector<std::string> failures;      // why a song could not be played as asked
     std::set<std::pair<int, int>> missing;  // instruments (bank, program) the SoundFont lacked
 };
+
+// A --soundfont that did not load, named as the user gave it: throws
+// HostError(Usage), as for any value refused. Nothing when every one loaded
+// (or the one that failed came from the renderer's own configuration).
+void CheckSoundFontsLoaded(const SoundOptions& options, const PlayedWith& played);
 
 // The report file of one run: private, in the temporary folder, removed at the end.
 class RendererReport {

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "host/commands.h"
-#include "hosting/private_file.h"
 #include "host/renderer_version.h"
+#include "hosting/private_file.h"
 #include "hosting/text_utf.h"
 
 namespace velmidi::host {

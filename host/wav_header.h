@@ -6,6 +6,7 @@
 // ffmpeg write them and read them without complaint.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace velmidi::host {
@@ -20,8 +21,17 @@ struct WavLayout {
     bool floating = false;
 };
 
-// The header up to the data chunk's size. frames kUnknownFrames: a stream
-// of unknown length; otherwise the sizes for exactly that many frames.
-std::vector<std::uint8_t> WavHeader(const WavLayout& layout, std::uint64_t frames);
+// The words of a LIST INFO chunk (UTF-8; empty ones are left out).
+struct WavInfo {
+    std::string title;      // INAM
+    std::string copyright;  // ICOP
+    std::string comment;    // ICMT
+    std::string software;   // ISFT
+};
+
+// The header up to the data chunk's size, the INFO list before the data
+// when it has any word. frames kUnknownFrames: a stream of unknown length;
+// otherwise the sizes for exactly that many frames.
+std::vector<std::uint8_t> WavHeader(const WavLayout& layout, std::uint64_t frames, const WavInfo& info = {});
 
 }  // namespace velmidi::host

@@ -48,6 +48,12 @@ SongFacts FactsOf(const mox::SongSummary& d)
     return facts;
 }
 
+void TakeTexts(const mox::SongTextsRecord& t, SongFacts& facts)
+{
+    facts.copyright.assign(t.copyright, std::min<std::uint32_t>(t.copyrightLength, mox::kCopyrightBytes));
+    facts.text.assign(t.text, std::min<std::uint32_t>(t.textLength, mox::kSongTextBytes));
+}
+
 // A module older than the loop record leaves it as the host set it: no loop.
 LoopFacts LoopFactsOf(const mox::SongDescription& described)
 {
@@ -85,6 +91,7 @@ std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::ve
         throw HostError(ExitCode::Unexpected, song + ": the plug-in ran out of memory reading the song.");
     SongFacts facts = FactsOf(d);
     facts.loop = LoopFactsOf(described);
+    TakeTexts(described.texts, facts);
     cuts.resize(static_cast<std::size_t>(d.cutCount));
     facts.cuts = std::move(cuts);
     return facts;
@@ -110,6 +117,7 @@ std::optional<DecoderOutcome> ReportOf(mox::IMoxDecoder* decoder)
     if (status != mox::S_OK) return std::nullopt;
     DecoderOutcome outcome;
     outcome.facts = FactsOf(report->song);
+    TakeTexts(report->texts, outcome.facts);
     cuts.resize(static_cast<std::size_t>(std::max(report->song.cutCount, 0)));
     outcome.facts.cuts = std::move(cuts);
     for (int p = 0; p < kPortCount; ++p) {
@@ -251,6 +259,45 @@ const char* SysExMakerName(std::int32_t maker)
 bool IsFoldedPort(const CensusFacts& census, int port)
 {
     return port >= kPortCount && port < 256 && (census.foldedPorts[port / 64] >> (port % 64) & 1) != 0;
+}
+
+namespace {
+
+// Well-formed UTF-8: every lead byte with its continuation bytes, no overlong pairs.
+bool IsUtf8(const std::string& bytes)
+{
+    constexpr std::size_t kNotALead = 4;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const std::size_t follow = lead < 0x80                   ? 0
+                                   : lead >= 0xC2 && lead < 0xE0 ? 1
+                                   : lead >= 0xE0 && lead < 0xF0 ? 2
+                                   : lead >= 0xF0 && lead < 0xF5 ? 3
+                                                                 : kNotALead;
+        if (follow == kNotALead || follow >= bytes.size() - i) return false;
+        for (std::size_t k = 1; k <= follow; ++k)
+            if ((static_cast<unsigned char>(bytes[i + k]) & 0xC0) != 0x80) return false;
+        i += follow + 1;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string SongTextUtf8(const std::string& bytes)
+{
+    if (IsUtf8(bytes)) return bytes;
+    std::string out;
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | byte >> 6);
+            out += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return out;
 }
 
 }  // namespace velmidi::host

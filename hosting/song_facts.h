@@ -58,6 +58,8 @@ struct SongFacts {
     bool skipSilence = false;          // SkipSilence as read: the stream starts at the first note
     std::string title;                 // the first track's name, bytes as in the file
     LoopFacts loop;                    // from the module's description only; none in a decoder's report
+    std::string copyright;             // the first copyright notice, bytes as in the file
+    std::string text;                  // the first track's text events, one a line, bytes as in the file
 };
 
 // What became of one port's stream, from the decoder's report; the direct
@@ -84,6 +86,11 @@ std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::ve
 std::optional<DecoderOutcome> ReportOf(mox::IMoxDecoder* decoder);
 // A stream that ended before the port's last sounding event: the port failed.
 bool EndedEarly(const PortOutcome& port);
+
+// A song's words (title, copyright, text) for a tag or a terminal: the
+// bytes as they are when they are UTF-8, else read as Latin-1, as most MIDI
+// editors wrote them.
+std::string SongTextUtf8(const std::string& bytes);
 
 // The song time the decoder's stream covers, in ms: the whole song, or with
 // skipped silence the song from its first note on.

@@ -77,6 +77,8 @@ static_assert(offsetof(CutRecord, bytesUnread) == 28);
 inline constexpr std::uint32_t kNoNoteMs = 0xFFFFFFFFu;  // no sounding note
 inline constexpr int kReportPorts = 8;                   // ports 8 and up play as port 0
 inline constexpr std::uint32_t kTitleBytes = 128;
+inline constexpr std::uint32_t kCopyrightBytes = 256;
+inline constexpr std::uint32_t kSongTextBytes = 512;
 inline constexpr std::uint32_t kWhyUnits = 1024;  // a whole diagnostic line
 
 struct PortCensusRecord {
@@ -141,15 +143,27 @@ struct SongLoopRecord {
 static_assert(sizeof(SongLoopRecord) == 16);
 static_assert(offsetof(SongLoopRecord, startMs) == 4 && offsetof(SongLoopRecord, endMs) == 8);
 
+// The song's own words for the tags of what is made of it.
+struct SongTextsRecord {
+    std::uint32_t copyrightLength;    // bytes of copyright in use
+    char copyright[kCopyrightBytes];  // the first copyright notice (FF 02), bytes as in the file
+    std::uint32_t textLength;         // bytes of text in use
+    char text[kSongTextBytes];        // the first track's text events (FF 01), one a line, cut to fit
+};
+static_assert(sizeof(SongTextsRecord) == 776);
+static_assert(offsetof(SongTextsRecord, copyright) == 4 && offsetof(SongTextsRecord, textLength) == 260);
+static_assert(offsetof(SongTextsRecord, text) == 264);
+
 // What the module describes: the summary, then what was added after it. The
 // host sets summary.size to what it knows of; one built when the summary was
 // all there was sets 368 and gets no more.
 struct SongDescription {
     SongSummary summary;
     SongLoopRecord loop;
+    SongTextsRecord texts;
 };
-static_assert(sizeof(SongDescription) == 384);
-static_assert(offsetof(SongDescription, loop) == 368);
+static_assert(sizeof(SongDescription) == 1160);
+static_assert(offsetof(SongDescription, loop) == 368 && offsetof(SongDescription, texts) == 384);
 
 struct PortReport {
     std::int32_t played;       // 1 when its renderer started and is played
@@ -168,9 +182,11 @@ struct DecoderReport {
     std::uint32_t reserved;
     SongSummary song;
     PortReport ports[kReportPorts];
+    SongTextsRecord texts;  // added after the ports: a host that knows only them sets size short of it
 };
-static_assert(sizeof(DecoderReport) == 16888);
+static_assert(sizeof(DecoderReport) == 17664);
 static_assert(offsetof(DecoderReport, song) == 8 && offsetof(DecoderReport, ports) == 376);
+static_assert(offsetof(DecoderReport, texts) == 16888);
 
 // ---- interfaces ------------------------------------------------------------
 

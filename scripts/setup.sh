@@ -7,9 +7,9 @@ linux_packages=(
   cmake ninja-build pkg-config g++ clang libclang-rt-14-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   libfluidsynth-dev fluidsynth fluid-soundfont-gm
-  libsndfile1-dev libcli11-dev python3 time bc
+  libsndfile1-dev libsoxr-dev libcli11-dev python3 time bc ffmpeg
   pulseaudio pulseaudio-utils gstreamer1.0-pulseaudio
-  sox help2man man-db bash-completion
+  sox libsox-fmt-mp3 help2man man-db bash-completion
   libgstreamer1.0-dev libgstreamer-plugins-base1.0-dev gstreamer1.0-tools
   gstreamer1.0-plugins-base gstreamer1.0-plugins-good gstreamer1.0-plugins-bad
   gstreamer1.0-plugins-base-apps

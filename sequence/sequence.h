@@ -247,5 +247,13 @@ public:
 // the padding editors leave trimmed: its bytes as stored (any code page),
 // cut to capacity, into title. Returns the bytes written; 0 when there is none.
 std::uint32_t FindSongTitle(const SmfSequence& seq, char* title, std::uint32_t capacity);
+// The song's first copyright notice (FF 02), in whichever track it stands,
+// trimmed as the title is, into copyright. Returns the bytes written.
+std::uint32_t FindSongCopyright(const SmfSequence& seq, char* copyright, std::uint32_t capacity);
+// The first track's text events (FF 01), the notes its author left on the
+// song, each trimmed and one a line ("\n" between them). The text ends
+// before the first line that does not fit whole, and a first line longer
+// than capacity is cut. Returns the bytes written; 0 when there are none.
+std::uint32_t FindSongText(const SmfSequence& seq, char* text, std::uint32_t capacity);
 
 }  // namespace velmidi::sequence

@@ -25,6 +25,7 @@ renderer::DecoderBase* DecoderForSong(const OpenContext& context, const sequence
     PortCensus census = TakePortCensus(context.events, context.eventCount, context.mode);
     if (context.report != nullptr) {
         DescribeMergedSong(sequence, *context.settings, context.mode, census, context.report->report.song);
+        DescribeSongTexts(sequence, context.report->report.texts);
         context.report->cuts = KeptCuts(sequence);
     }
     // A port 8 program change re-voices port 0's part: the host should say so.

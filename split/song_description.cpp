@@ -91,6 +91,12 @@ void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::Render
     out.titleLength = sequence::FindSongTitle(seq, out.title, mox::kTitleBytes);
 }
 
+void DescribeSongTexts(const sequence::SmfSequence& seq, mox::SongTextsRecord& out)
+{
+    out.copyrightLength = sequence::FindSongCopyright(seq, out.copyright, mox::kCopyrightBytes);
+    out.textLength = sequence::FindSongText(seq, out.text, mox::kSongTextBytes);
+}
+
 std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity)
 {
     const std::int32_t count = std::min(std::max(seq.cutCount, 0), std::max(capacity, 0));
@@ -114,6 +120,7 @@ mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void
     DescribeMergedSong(seq, settings, mode, opened, described.summary);
     described.summary.size = sizeof described;
     described.loop = LoopRecordOf(seq.loop);
+    DescribeSongTexts(seq, described.texts);
     // The line Open gives on ports folded onto port 0, for the host to show beside the census.
     char16_t line[renderer::kReportUnits];
     if (DescribeFoldedPorts(opened, line)) diagnostics.Report(mox::DiagnosticKind::PortsFolded, -1, line);

@@ -107,6 +107,8 @@ struct OpenContext {
 // census in the resolved mode.
 void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
                         std::int32_t mode, const PortCensus& opened, mox::SongSummary& out);
+// The song's copyright notice and text, for tags.
+void DescribeSongTexts(const sequence::SmfSequence& seq, mox::SongTextsRecord& out);
 // The merge's cuts as records, up to capacity; returns how many were written.
 std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, std::int32_t capacity);
 // The module's description: load and merge as Open does, no renderer

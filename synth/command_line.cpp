@@ -74,7 +74,8 @@ std::string UsageText(const char* argv0)
            "Renders MIDI-FILE for the velmidi plug-in whose process is PLUGIN-PID, through the\n"
            "events and shared memory named after LINK-NAME. The plug-in starts this program;\n"
            "it is not meant to be run by hand.\n"
-           "Engine: FluidSynth with the SoundFont from VELMIDI_SOUNDFONT, or from\n"
+           "Engine: FluidSynth with the SoundFont from VELMIDI_SOUNDFONT (several: one a line,\n"
+           "each later one stacked on top), or from\n"
            "velmidi-renderer.ini beside this program (soundfont=PATH), or the default GM\n"
            "SoundFont; VELMIDI_ENGINE=tone or soundfont=none selects the built-in tone engine.\n";
 }

@@ -5,6 +5,7 @@
 #include "synth/engine_factory.h"
 
 #include <cstdio>
+#include <sstream>
 
 #include "synth/fluid_engine.h"
 #include "synth/render_report.h"
@@ -22,8 +23,11 @@ void TellEngine(const RendererConfig& config, FactoryState& state, const std::st
 {
     if (state.reported) return;
     state.reported = true;
-    AppendReport(config.reportPath, "engine " + engine + "\n" +
-                                        (engine == "tone" ? "" : "soundfont " + config.soundFont + "\n"));
+    std::string fonts;
+    std::istringstream list(config.soundFont);
+    for (std::string font; std::getline(list, font);)
+        if (!font.empty()) fonts += "soundfont " + font + "\n";
+    AppendReport(config.reportPath, "engine " + engine + "\n" + (engine == "tone" ? "" : fonts));
 }
 
 }  // namespace
@@ -45,16 +49,20 @@ EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string&
             options.log = config.log;
             options.polyphony = config.polyphony;
             std::string error;
-            if (auto engine = CreateFluidEngine(options, &error)) {
+            std::string failedFont;
+            if (auto engine = CreateFluidEngine(options, &error, &failedFont)) {
                 TellEngine(config, *state, "fluidsynth");
                 return engine;
             }
             if (!config.soundFontAskedBy.empty()) {
-                const std::string message = "the SoundFont " + config.soundFont + " (asked for by " +
+                const std::string message = "the SoundFont " + failedFont + " (asked for by " +
                                             config.soundFontAskedBy + ") did not load: " + error;
                 if (config.reportPath.empty())
                     std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
-                AppendReport(config.reportPath, "failed " + message + "\n");
+                // The font apart, for the host to name it as its user gave it.
+                AppendReport(
+                    config.reportPath,
+                    "failed " + message + "\n" + (failedFont.empty() ? "" : "badfont " + failedFont + "\n"));
                 return nullptr;
             }
             const std::string reason = "no SoundFont loaded (" + error + ")";

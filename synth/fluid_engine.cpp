@@ -4,6 +4,7 @@
 #include "synth/fluid_engine.h"
 
 #include <fluidsynth.h>
+#include <glib.h>
 
 #include <algorithm>
 #include <cmath>
@@ -11,6 +12,7 @@
 #include <cstring>
 #include <filesystem>
 #include <mutex>
+#include <sstream>
 #include <system_error>
 
 namespace velmidi::synth {
@@ -63,8 +65,14 @@ void OnFluidMessage(int level, const char* message, void*)
     if (shown) std::fprintf(stderr, "fluidsynth: %s: %s\n", error ? "error" : "warning", message);
 }
 
+// GLib's own messages, from the libraries FluidSynth reads SoundFonts with
+// (a file that is no SoundFont raises "** CRITICAL **" lines there), say
+// nothing the failure's own line does not; only -v shows them.
+void QuietGlibMessages(const gchar*, GLogLevelFlags, const gchar*, gpointer) {}
+
 void CatchFluidMessages(LogLevel level)
 {
+    if (level != LogLevel::Verbose) g_log_set_default_handler(QuietGlibMessages, nullptr);
     {
         std::lock_guard lock(TheFluidLog().mutex);
         TheFluidLog().level = level;
@@ -85,7 +93,7 @@ public:
         }
     }
 
-    bool Open(const FluidOptions& options, std::string* error)
+    bool Open(const FluidOptions& options, std::string* error, std::string* failedSoundFont)
     {
         channelCount_ = options.channelCount;
         if (channelCount_ < 16) channelCount_ = 16;
@@ -110,13 +118,7 @@ public:
         ListenForLostVoices();
         synth_ = new_fluid_synth(settings_);
         if (!synth_) return Fail(error, "FluidSynth could not make a synthesiser");
-        std::error_code ec;
-        if (!std::filesystem::is_regular_file(options.soundFont, ec)) {
-            return Fail(error, "the SoundFont '" + options.soundFont + "' does not exist");
-        }
-        if (fluid_synth_sfload(synth_, options.soundFont.c_str(), 1) == FLUID_FAILED) {
-            return Fail(error, "the SoundFont '" + options.soundFont + "' could not be loaded");
-        }
+        if (!LoadSoundFonts(options.soundFont, error, failedSoundFont)) return false;
         double gain = 0.2;
         fluid_settings_getnum(settings_, "synth.gain", &gain);
         baseGain_ = gain;
@@ -258,6 +260,23 @@ private:
         }
     }
 
+    // Each line's SoundFont in turn: FluidSynth puts the one loaded last on top of its stack.
+    bool LoadSoundFonts(const std::string& lines, std::string* error, std::string* failedSoundFont)
+    {
+        std::istringstream list(lines);
+        for (std::string font; std::getline(list, font);) {
+            if (font.empty()) continue;
+            if (failedSoundFont != nullptr) *failedSoundFont = font;
+            std::error_code ec;
+            if (!std::filesystem::is_regular_file(font, ec))
+                return Fail(error, "the SoundFont '" + font + "' does not exist");
+            if (fluid_synth_sfload(synth_, font.c_str(), 1) == FLUID_FAILED)
+                return Fail(error, "the SoundFont '" + font + "' could not be loaded");
+        }
+        if (failedSoundFont != nullptr) failedSoundFont->clear();
+        return true;
+    }
+
     static bool Fail(std::string* error, const std::string& reason)
     {
         *error = reason;
@@ -302,10 +321,11 @@ std::vector<std::pair<int, int>> MissingFluidInstruments()
     return TheFluidLog().missing;
 }
 
-std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error)
+std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error,
+                                               std::string* failedSoundFont)
 {
     auto engine = std::make_unique<FluidEngine>();
-    if (!engine->Open(options, error)) return nullptr;
+    if (!engine->Open(options, error, failedSoundFont)) return nullptr;
     return engine;
 }
 

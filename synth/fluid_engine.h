@@ -16,7 +16,7 @@
 namespace velmidi::synth {
 
 struct FluidOptions {
-    std::string soundFont;
+    std::string soundFont;  // one a line, stacked in order: the last one's presets on top
     std::uint32_t sampleRate = 44100;
     std::uint32_t channelCount = 16;  // a multiple of 16
     bool dynamicSampleLoading = true;
@@ -42,9 +42,10 @@ inline std::uint32_t FluidPolyphony(std::uint32_t asked, std::uint32_t channelCo
     return static_cast<std::uint32_t>(voices < kFluidMaxPolyphony ? voices : kFluidMaxPolyphony);
 }
 
-// Null with a reason in error when FluidSynth is missing or the SoundFont
-// does not load.
-std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error);
+// Null with a reason in error when FluidSynth is missing or a SoundFont does
+// not load; failedSoundFont, when given, then names that SoundFont.
+std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions& options, std::string* error,
+                                               std::string* failedSoundFont = nullptr);
 // The instruments (bank, program) FluidSynth found missing from the SoundFont
 // and replaced, each once, in the order met. Their warnings are gathered
 // here instead of being printed, unless the log is verbose.

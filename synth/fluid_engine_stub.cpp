@@ -4,7 +4,7 @@
 
 namespace velmidi::synth {
 
-std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions&, std::string* error)
+std::unique_ptr<SynthEngine> CreateFluidEngine(const FluidOptions&, std::string* error, std::string*)
 {
     *error = "this renderer was built without FluidSynth";
     return nullptr;

@@ -41,6 +41,8 @@ inline constexpr double kMaxGainDb = 20;
 
 struct RendererConfig {
     EngineChoice engine = EngineChoice::Auto;
+    // One SoundFont a line: FluidSynth stacks them in that order, each later
+    // one on top of those before, so its presets win where they overlap.
     std::string soundFont = kDefaultSoundFont;
     bool dynamicSampleLoading = true;  // FluidSynth loads samples when a preset is first used
     std::uint32_t polyphony = kAutoPolyphony;

@@ -3,6 +3,8 @@
 // tells the song's length, its title and the path the plug-in took.
 #include <gtest/gtest.h>
 
+#include <vector>
+
 #include "gst_harness.h"
 
 namespace velmidi::testing {
@@ -49,23 +51,37 @@ TEST_F(GstLaunch, DiscovererReportsTheSongsDurationAndTags)
     struct Case {
         const char* name;
         Bytes song;
-        const char* duration;  // the last event's time
-        const char* path;      // the comment tag: the path the plug-in took
-        const char* title;     // the first track's name, when it has one
+        const char* duration;            // the last event's time
+        const char* path;                // the comment tag: the path the plug-in took
+        const char* title;               // the first track's name, when it has one
+        std::vector<const char*> words;  // the song's copyright and text, and the encoder
     };
     const Bytes named =
         SmfBuilder(0, 480)
-            .Track({Delta(0), Text(3, "Velmidi Test Tune"), Delta(0), SysEx(GmSystemOnMessage()), Delta(480),
-                    NoteOn(0, 60, 100), Delta(960), NoteOff(0, 60), Delta(0), EndOfTrack()})
+            .Track({Delta(0), Text(3, "Velmidi Test Tune"), Delta(0), Text(2, "(C) Tune Maker"), Delta(0),
+                    Text(1, "A test"), Delta(0), SysEx(GmSystemOnMessage()), Delta(480), NoteOn(0, 60, 100),
+                    Delta(960), NoteOff(0, 60), Delta(0), EndOfTrack()})
             .Build();
     const Case cases[] = {
-        {"direct, from the decoder", OneNoteSong(), "Duration: 0:00:01.500000000", "velmidi.mox: direct",
-         nullptr},
-        {"one temporary file, from the census", TwoPortSong(), "Duration: 0:00:01.500000000",
-         "velmidi.mox: one temporary file holding all 2 ports", nullptr},
-        {"a longer song", ScaleSong(), "Duration: 0:00:04.000000000", "velmidi.mox: direct", nullptr},
-        {"a named song", named, "Duration: 0:00:01.500000000", "velmidi.mox: direct",
-         "title: Velmidi Test Tune"},
+        {"direct, from the decoder",
+         OneNoteSong(),
+         "Duration: 0:00:01.500000000",
+         "velmidi.mox: direct",
+         nullptr,
+         {"encoder: velmidi"}},
+        {"one temporary file, from the census",
+         TwoPortSong(),
+         "Duration: 0:00:01.500000000",
+         "velmidi.mox: one temporary file holding all 2 ports",
+         nullptr,
+         {}},
+        {"a longer song", ScaleSong(), "Duration: 0:00:04.000000000", "velmidi.mox: direct", nullptr, {}},
+        {"a named song",
+         named,
+         "Duration: 0:00:01.500000000",
+         "velmidi.mox: direct",
+         "title: Velmidi Test Tune",
+         {"copyright: (C) Tune Maker", "description: A test", "encoder: velmidi"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -76,6 +92,10 @@ TEST_F(GstLaunch, DiscovererReportsTheSongsDurationAndTags)
         EXPECT_NE(run.out.find(c.path), std::string::npos) << run.out;
         const auto title = run.out.find(c.title != nullptr ? c.title : "title:");
         EXPECT_EQ(title != std::string::npos, c.title != nullptr) << run.out;
+        for (const char* word : c.words) EXPECT_NE(run.out.find(word), std::string::npos) << run.out;
+        if (c.words.size() < 2) {
+            EXPECT_EQ(run.out.find("copyright:"), std::string::npos) << run.out;
+        }
     }
 }
 

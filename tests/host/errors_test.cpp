@@ -35,7 +35,7 @@ TEST(HostErrors, BadInputGetsItsOwnStatusAndMessageAndLeavesNoFile)
         {"output folder is a file", "render song.mid song.mid -d text.mid/out", 8,
          "cannot create the output folder text.mid/out"},
         {"output is the song", "render song.mid -o song.mid", 2, "is the song itself"},
-        {"rate not offered", "render song.mid -o out.wav --rate 22050", 2, "--rate"},
+        {"rate out of range", "render song.mid -o out.wav --rate 500000", 2, "--rate"},
         {"several songs, no folder", "render song.mid song.mid", 2, "add -d OUTDIR"},
         {"to before from", "render song.mid -o out.wav --from 1 --to 0.5", 2, "--to must lie after --from"},
         {"from past the end", "render song.mid -o out.wav --from 9", 2, "past the end of song.mid"},

@@ -197,7 +197,6 @@ TEST_F(HostOutput, ContradictingFormatsAreRefusedBeforeRendering)
         {"name and format", "-o x.wav --format flac", "is named as WAV"},
         {"float in flac", "-o x.flac --format float", "integer samples only"},
         {"width of a lossy format", "-o x.ogg --format pcm24", "no sample width"},
-        {"flac on a pipe", "-o - --format flac", "cannot be written as a stream"},
         {"an unknown format", "-o x.wav --format aiff", "--format takes one of"},
     };
     for (const Case& c : cases) {

@@ -55,16 +55,17 @@ TEST(HostSound, AMissingSoundFontAskedForFailsNamingIt)
     struct Case {
         const char* name;
         const char* script;
+        int exitCode;  // a value refused on the command line, or the renderer's configuration
     };
     const Case cases[] = {
-        {"option", "$V render song.mid -o out.wav --soundfont missing.sf2"},
+        {"option", "$V render song.mid -o out.wav --soundfont missing.sf2", 2},
         {"variable",
-         "VELMIDI_ENGINE=auto VELMIDI_SOUNDFONT=\"$PWD/missing.sf2\" $V render song.mid -o out.wav"},
+         "VELMIDI_ENGINE=auto VELMIDI_SOUNDFONT=\"$PWD/missing.sf2\" $V render song.mid -o out.wav", 7},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const RunResult run = box.RunScript(c.script);
-        EXPECT_EQ(run.exitCode, 7) << run.err;
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.err;
         EXPECT_NE(run.err.find("missing.sf2"), std::string::npos) << run.err;
         EXPECT_FALSE(fs::exists(box.Path("out.wav")));
         EXPECT_TRUE(box.Leftovers(box.Dir()).empty());

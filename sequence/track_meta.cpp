@@ -1,0 +1,46 @@
+// Walking a track's meta events.
+#include "sequence/track_meta.h"
+
+#include "sequence/event_codec.h"
+
+namespace velmidi::sequence::detail {
+
+// The track data the loader kept ends at an event boundary, so every event
+// read here lies wholly inside it.
+void VisitMetaEvents(const TrackCursor& track, MetaVisitor visit, void* context)
+{
+    std::uint32_t pos = 0;
+    std::uint8_t runningStatus = 0;
+    while (pos < track.length) {
+        std::uint32_t delta = 0;
+        const std::uint32_t deltaBytes = ReadVarLen(track.data + pos, &delta, track.length - pos);
+        if (deltaBytes == 0 || deltaBytes >= track.length - pos) return;
+        pos += deltaBytes;
+        if (track.data[pos] == kMetaStatus) {
+            if (track.length - pos < 3) return;
+            const std::uint8_t type = track.data[pos + 1];
+            std::uint32_t size = 0;
+            const std::uint32_t sizeBytes = ReadVarLen(track.data + pos + 2, &size, track.length - pos - 2);
+            if (sizeBytes == 0 || size > track.length - pos - 2 - sizeBytes) return;
+            if (!visit(MetaEvent{type, track.data + pos + 2 + sizeBytes, size}, context)) return;
+            pos += 2 + sizeBytes + size;
+            continue;
+        }
+        bool noteOn = false;
+        pos += SkipTrackEvent(track.data + pos, &runningStatus, &noteOn);
+    }
+}
+
+MetaEvent TrimmedText(const MetaEvent& meta)
+{
+    MetaEvent text = meta;
+    while (text.length > 0 && (text.data[text.length - 1] == ' ' || text.data[text.length - 1] == 0))
+        --text.length;
+    while (text.length > 0 && text.data[0] == ' ') {
+        ++text.data;
+        --text.length;
+    }
+    return text;
+}
+
+}  // namespace velmidi::sequence::detail

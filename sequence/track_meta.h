@@ -1,0 +1,25 @@
+#pragma once
+// The meta events of one track, in order: the one walk over a track's bytes
+// that the song's title and texts are read with.
+
+#include <cstdint>
+
+#include "sequence/sequence.h"
+
+namespace velmidi::sequence::detail {
+
+struct MetaEvent {
+    std::uint8_t type;         // FF type: 01 text, 02 copyright, 03 track name, ...
+    const std::uint8_t* data;  // inside the track's bytes
+    std::uint32_t length;
+};
+
+// Calls visit for each meta event until it returns false or the track ends.
+// A damaged event ends the walk there, as it ends the track for the merge.
+using MetaVisitor = bool (*)(const MetaEvent& meta, void* context);
+void VisitMetaEvents(const TrackCursor& track, MetaVisitor visit, void* context);
+
+// The bytes of text with the padding editors leave (spaces, zeros) trimmed at both ends.
+MetaEvent TrimmedText(const MetaEvent& meta);
+
+}  // namespace velmidi::sequence::detail
