@@ -47,7 +47,13 @@ TEST(PlayerKeys, DecodesPlainKeysAndArrowsEvenWhenSplit)
 std::vector<std::filesystem::path> Songs(int count)
 {
     std::vector<std::filesystem::path> songs;
-    for (int i = 0; i < count; ++i) songs.emplace_back("s" + std::to_string(i) + ".mid");
+    for (int i = 0; i < count; ++i) {
+        // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
+        std::string name = "s";
+        name += std::to_string(i);
+        name += ".mid";
+        songs.emplace_back(name);
+    }
     return songs;
 }
 
