@@ -10,6 +10,8 @@ namespace velmidi::sequence::detail {
 
 // Meta events (FF type length data) that the loader and the merge look at.
 inline constexpr std::uint8_t kMetaStatus = 0xFF;
+inline constexpr std::uint8_t kMetaText = 0x01;  // FF 01 to FF 0F carry text
+inline constexpr std::uint8_t kMetaLastText = 0x0F;
 inline constexpr std::uint8_t kMetaLyric = 0x05;
 inline constexpr std::uint8_t kMetaCuePoint = 0x07;
 inline constexpr std::uint8_t kMetaPort = 0x21;

@@ -142,6 +142,7 @@ struct TrackCursor {
     std::int32_t pending;        // merge: the delta at pos was already added
     std::uint8_t runningStatus;  // merge: 0 = none
     std::uint8_t port;           // merge: last port meta event, FF = none yet
+    std::uint32_t textEnd;       // loader: behind the last text meta event (FF 01-0F); 0 = none
 };
 
 // ---- what the merge leaves out -------------------------------------------------

@@ -108,6 +108,7 @@ bool SmfSequence::Load(const std::uint8_t* bytes, std::uint32_t size)
         detail::TrackScan scan = detail::PreScanTrack(*this, bytes + start, clipped);
         cursors[i].data = bytes + start;
         cursors[i].length = scan.usableLength;
+        cursors[i].textEnd = scan.textEnd;
         counted += scan.events;
         outOfMemory = outOfMemory || scan.outOfMemory;
         search = start + clipped;  // behind the chunk as clipped, not as cut by the scan

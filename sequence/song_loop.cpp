@@ -85,7 +85,9 @@ void NoteTrackMarkers(LoopMarkers& markers, const TrackCursor& track)
     std::uint32_t pos = 0;
     std::uint32_t tick = 0;
     std::uint8_t runningStatus = 0;
-    while (pos < track.length) {
+    // A marker is a text meta event: none lies past the last one the loader saw.
+    const std::uint32_t end = track.textEnd < track.length ? track.textEnd : track.length;
+    while (pos < end) {
         std::uint32_t delta = 0;
         const std::uint32_t deltaBytes = ReadVarLen(track.data + pos, &delta, track.length - pos);
         if (deltaBytes == 0 || deltaBytes >= track.length - pos) break;

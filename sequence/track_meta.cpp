@@ -11,7 +11,9 @@ void VisitMetaEvents(const TrackCursor& track, MetaVisitor visit, void* context)
 {
     std::uint32_t pos = 0;
     std::uint8_t runningStatus = 0;
-    while (pos < track.length) {
+    // Nothing past the last text the loader saw: a long track is not walked to its end for a title.
+    const std::uint32_t end = track.textEnd < track.length ? track.textEnd : track.length;
+    while (pos < end) {
         std::uint32_t delta = 0;
         const std::uint32_t deltaBytes = ReadVarLen(track.data + pos, &delta, track.length - pos);
         if (deltaBytes == 0 || deltaBytes >= track.length - pos) return;

@@ -14,7 +14,9 @@ struct MetaEvent {
     std::uint32_t length;
 };
 
-// Calls visit for each meta event until it returns false or the track ends.
+// Calls visit for each meta event until it returns false or the track's
+// last text meta event (FF 01-0F) has been visited: other meta events past
+// it are not.
 // A damaged event ends the walk there, as it ends the track for the merge.
 using MetaVisitor = bool (*)(const MetaEvent& meta, void* context);
 void VisitMetaEvents(const TrackCursor& track, MetaVisitor visit, void* context);

@@ -16,7 +16,7 @@ struct Scanner {
     std::uint32_t length;
     std::uint32_t tick = 0;
     std::uint8_t runningStatus = 0;
-    TrackScan result{0, 0, false};
+    TrackScan result{0, 0, false, 0};
 
     // at: the event's first byte behind its delta; *end: where the event ends
     // (64-bit, so a huge length cannot wrap).
@@ -34,6 +34,10 @@ Step Scanner::Meta(std::uint32_t at, std::uint64_t* end)
     if (sizeBytes == 0) return Step::Stop;
     std::uint64_t body = std::uint64_t{at} + 2 + sizeBytes;
     *end = body + size;
+    // Where the texts end (names, notices, markers), so that what reads them
+    // need not walk a long track past its last one.
+    if (type >= kMetaText && type <= kMetaLastText && *end <= length)
+        result.textEnd = static_cast<std::uint32_t>(*end);
     switch (type) {
         case kMetaSetTempo: {
             if (size != 3 || *end > length) return Step::Stop;
