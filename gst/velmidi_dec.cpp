@@ -168,7 +168,7 @@ enum Property : guint {
     kPropertyFade = 4
 };
 
-void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spec)
+void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* property)
 {
     auto* self = reinterpret_cast<VelmidiDec*>(object);
     if (id == kPropertyStallTimeout) {
@@ -185,11 +185,11 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* spe
     } else if (id == kPropertyFade) {
         self->state->fadeSeconds = g_value_get_double(value);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
 }
 
-void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
+void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* property)
 {
     auto* self = reinterpret_cast<VelmidiDec*>(object);
     if (id == kPropertyStallTimeout) {
@@ -205,7 +205,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* spec)
     } else if (id == kPropertyFade) {
         g_value_set_double(value, self->state->fadeSeconds);
     } else {
-        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, spec);
+        G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
 }
 

@@ -3,6 +3,7 @@
 
 #include <sndfile.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -114,6 +115,21 @@ Wav ReadAudio(const std::filesystem::path& path)
     wav.ok = sf_readf_double(file, wav.samples.data(), info.frames) == info.frames;
     sf_close(file);
     return wav;
+}
+
+bool HasProgram(const char* name)
+{
+    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
+}
+
+double NumberAfter(const std::string& text, const std::string& label)
+{
+    const auto at = text.find(label);
+    if (at == std::string::npos) return std::nan("");
+    std::istringstream in(text.substr(at + label.size()));
+    double value = std::nan("");
+    in >> value;
+    return value;
 }
 
 }  // namespace velmidi::testing

@@ -55,6 +55,11 @@ struct SignalOutcome {
 SignalOutcome SignalledRun(const HostSandbox& box, const std::string& setup, const std::string& velmidi,
                            const char* sig);
 
+// True when the program is on PATH (sox, ffprobe, ...): tests that check with it skip without it.
+bool HasProgram(const char* name);
+// The number after label in a tool's report ("RMS     amplitude:" of sox stat); NaN when absent.
+double NumberAfter(const std::string& text, const std::string& label);
+
 // A WAV file read back through libsndfile.
 struct Wav {
     bool ok = false;

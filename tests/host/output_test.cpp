@@ -15,11 +15,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-bool HasProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 class HostOutput : public ::testing::Test {
 protected:
     void SetUp() override

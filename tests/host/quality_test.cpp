@@ -11,11 +11,6 @@
 namespace velmidi::testing {
 namespace {
 
-bool HasProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // Bits per second over the whole file, as ffprobe reads it; 0 when it cannot.
 long BitRate(const HostSandbox& box, const std::string& file)
 {

@@ -13,22 +13,6 @@
 namespace velmidi::testing {
 namespace {
 
-bool HasProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-// The number after label in a tool's report ("RMS     amplitude:" of sox stat).
-double NumberAfter(const std::string& text, const std::string& label)
-{
-    const auto at = text.find(label);
-    if (at == std::string::npos) return std::nan("");
-    std::istringstream in(text.substr(at + label.size()));
-    double value = std::nan("");
-    in >> value;
-    return value;
-}
-
 struct Measured {
     int rate = 0;
     double seconds = 0;

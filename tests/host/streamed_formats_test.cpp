@@ -12,21 +12,6 @@
 namespace velmidi::testing {
 namespace {
 
-bool HasProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
-double NumberAfter(const std::string& text, const std::string& label)
-{
-    const auto at = text.find(label);
-    if (at == std::string::npos) return std::nan("");
-    std::istringstream in(text.substr(at + label.size()));
-    double value = std::nan("");
-    in >> value;
-    return value;
-}
-
 struct Level {
     double seconds = 0;
     double rms = 0;

@@ -12,11 +12,6 @@
 namespace velmidi::testing {
 namespace {
 
-bool HasProgram(const char* name)
-{
-    return std::system((std::string("command -v ") + name + " >/dev/null 2>&1").c_str()) == 0;
-}
-
 // "key=value" lines of every tag ffprobe finds, keys in lower case.
 std::string TagsOf(const HostSandbox& box, const std::string& file)
 {

@@ -31,30 +31,6 @@ Bytes SeekSong(bool twoPorts, std::uint32_t heldFromMs = 1500)
     return SongOf({PortTrack(0, port0), PortTrack(1, port1)});
 }
 
-// Exactly frames frames (fewer only at the stream's end), in pieces the mix takes.
-std::vector<double> RenderFrames(mox::IMoxDecoder* decoder, std::uint32_t frames)
-{
-    std::vector<double> out;
-    while (out.size() < 2 * std::size_t{frames}) {
-        const std::uint32_t piece =
-            std::min<std::uint32_t>(2048, frames - static_cast<std::uint32_t>(out.size() / 2));
-        const std::vector<double> got = RenderAll(decoder, piece, piece);
-        out.insert(out.end(), got.begin(), got.end());
-        if (got.size() < 2 * std::size_t{piece}) break;
-    }
-    return out;
-}
-
-mox::MoxStatus MoveTo(mox::IMoxDecoder* decoder, std::uint64_t target, std::uint64_t* reached)
-{
-    mox::IVelmidiExactSeek* seek = nullptr;
-    if (decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) != mox::S_OK)
-        return mox::E_NOINTERFACE;
-    const mox::MoxStatus status = seek->MoveTo(target, reached);
-    seek->Release();
-    return status;
-}
-
 struct PathCase {
     const char* name;
     bool twoPorts;
@@ -105,20 +81,20 @@ TEST_F(ExactSeek, AMoveLandsOnItsFrameAndSoundsAsTheSongPlayedOn)
             SCOPED_TRACE(m.name);
             mox::IMoxDecoder* decoder = OpenSong(SeekSong(p.twoPorts), "song.mid");
             ASSERT_NE(decoder, nullptr);
-            RenderFrames(decoder,
-                         FramesAt(m.playFirstMs) - std::min(FramesAt(m.playFirstMs), FramesAt(startMs)));
+            RenderAll(decoder, FramesAt(m.playFirstMs) - std::min(FramesAt(m.playFirstMs), FramesAt(startMs)),
+                      2048);
             std::uint64_t reached = 0;
             ASSERT_EQ(MoveTo(decoder, FramesAt(m.targetMs), &reached), mox::S_OK);
             EXPECT_EQ(reached, FramesAt(m.reachedMs));
             EXPECT_EQ(decoder->Seek(~std::uint64_t{0}, 0), reached);  // the stream's own count agrees
-            const std::vector<double> got = RenderFrames(decoder, FramesAt(10000));
+            const std::vector<double> got = RenderAll(decoder, FramesAt(10000), 2048);
             decoder->Release();
 
             mox::IMoxDecoder* straight =
                 OpenSong(SeekSong(p.twoPorts, m.intoHeldNote ? m.targetMs : 1500), "straight.mid");
             ASSERT_NE(straight, nullptr);
-            RenderFrames(straight, static_cast<std::uint32_t>(reached - FramesAt(startMs)));
-            const std::vector<double> want = RenderFrames(straight, FramesAt(10000));
+            RenderAll(straight, static_cast<std::uint32_t>(reached - FramesAt(startMs)), 2048);
+            const std::vector<double> want = RenderAll(straight, FramesAt(10000), 2048);
             straight->Release();
             ASSERT_GT(FirstSound(want), -1);
             std::size_t same = 0;
@@ -145,7 +121,7 @@ TEST_F(ExactSeek, ATargetPastTheEndGivesTheEnd)
         // The song's last event, at 3800 ms (two ports) or 3700 ms; not later.
         EXPECT_EQ(reached, FramesAt(twoPorts ? 3800 : 3700));
         // Only the release of what was let go there follows.
-        EXPECT_LT(RenderFrames(decoder, FramesAt(10000)).size(), 2u * FramesAt(5000));
+        EXPECT_LT(RenderAll(decoder, FramesAt(10000), 2048).size(), 2u * FramesAt(5000));
         decoder->Release();
     }
 }

@@ -103,12 +103,8 @@ TEST_F(FluidSynthSeek, TwoSecondsAfterTheTargetItSoundsAsTheSongPlayedOn)
         auto seekFile = Song(StateSong(c.twoPorts), "seek.mid");
         mox::IMoxDecoder* decoder = nullptr;
         ASSERT_EQ(Open(*seekFile, &decoder), 1u);
-        mox::IVelmidiExactSeek* seek = nullptr;
-        ASSERT_EQ(decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)),
-                  mox::S_OK);
         std::uint64_t reached = 0;
-        EXPECT_EQ(seek->MoveTo(kTargetFrame, &reached), mox::S_OK);
-        seek->Release();
+        EXPECT_EQ(MoveTo(decoder, kTargetFrame, &reached), mox::S_OK);
         EXPECT_EQ(reached, kTargetFrame);
         const std::vector<double> after = RenderAll(decoder, FramesAt(kComparedToMs - kTargetMs));
         decoder->Release();

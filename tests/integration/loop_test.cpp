@@ -201,30 +201,6 @@ TEST_F(Loops, PassesRepeatBitForBitAndTheFadeOnlyFalls)
     }
 }
 
-// Exactly frames of the stream, or fewer where it ends.
-std::vector<double> RenderExactly(mox::IMoxDecoder* decoder, std::uint32_t frames)
-{
-    std::vector<double> out;
-    while (out.size() < 2 * std::size_t{frames}) {
-        const std::uint32_t piece =
-            std::min<std::uint32_t>(1000, frames - static_cast<std::uint32_t>(out.size() / 2));
-        const std::vector<double> got = RenderAll(decoder, piece, piece);
-        out.insert(out.end(), got.begin(), got.end());
-        if (got.size() < 2 * std::size_t{piece}) break;
-    }
-    return out;
-}
-
-mox::MoxStatus MoveTo(mox::IMoxDecoder* decoder, std::uint64_t target, std::uint64_t* reached)
-{
-    mox::IVelmidiExactSeek* seek = nullptr;
-    if (decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) != mox::S_OK)
-        return mox::E_NOINTERFACE;
-    const mox::MoxStatus status = seek->MoveTo(target, reached);
-    seek->Release();
-    return status;
-}
-
 // A host's Seek back from the fade restarts the stream, which plays as a
 // straight render; the exact seek into the second pass, into the fade, and
 // back from the fade to the first pass gives what a straight render gives
@@ -257,10 +233,9 @@ TEST_F(Loops, ASeekIntoALaterPassOrTheFadeSoundsAsAStraightRender)
             mox::IMoxDecoder* decoder = OpenSong(song);
             ASSERT_NE(decoder, nullptr);
             // The stream's own count, which Seek takes, starts where Select leaves it.
-            RenderAll(decoder, 0, 0);
             const std::uint64_t streamStart = decoder->Seek(~std::uint64_t{0}, 0);
             const std::uint64_t target = streamStart + FramesAt(t.ms) - FramesAt(startMs);
-            RenderExactly(decoder, FramesAt(t.fromMs) - FramesAt(startMs));
+            RenderAll(decoder, FramesAt(t.fromMs) - FramesAt(startMs), 1000);
             std::uint64_t reached = 0;
             mox::MoxStatus moved = mox::S_OK;
             if (t.exact) {
@@ -268,7 +243,7 @@ TEST_F(Loops, ASeekIntoALaterPassOrTheFadeSoundsAsAStraightRender)
             } else {
                 reached = decoder->Seek(target, 0);
             }
-            const std::vector<double> after = RenderExactly(decoder, FramesAt(30000));
+            const std::vector<double> after = RenderAll(decoder, FramesAt(30000), 1000);
             decoder->Release();
             EXPECT_EQ(moved, mox::S_OK);
             EXPECT_EQ(reached, t.exact ? target : streamStart);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "mox/velmidi.h"
 #include "support/fake_host.h"
 #include "support/smf_builder.h"
 
@@ -121,7 +123,9 @@ protected:
     int scripts_ = 0;
 };
 
-// Pulls everything a decoder delivers, as doubles (16-bit samples scaled like the mix).
+// Pulls what a decoder delivers, as doubles (16-bit samples scaled like the
+// mix): maxFrames frames exactly, fewer only where the stream ends, asked
+// for in pieces of at most piece frames.
 inline std::vector<double> RenderAll(mox::IMoxDecoder* decoder, std::uint32_t maxFrames,
                                      std::uint32_t piece = 2048)
 {
@@ -130,7 +134,9 @@ inline std::vector<double> RenderAll(mox::IMoxDecoder* decoder, std::uint32_t ma
     std::vector<double> out;
     std::vector<std::uint8_t> buffer(std::size_t{piece} * 16);
     while (out.size() < 2 * std::size_t{maxFrames}) {
-        const std::uint32_t got = decoder->Render(buffer.data(), piece);
+        const auto want =
+            static_cast<std::uint32_t>(std::min<std::size_t>(piece, std::size_t{maxFrames} - out.size() / 2));
+        const std::uint32_t got = std::min(decoder->Render(buffer.data(), want), want);
         if (info->bitsPerSample == -64) {
             const auto* d = reinterpret_cast<const double*>(buffer.data());
             out.insert(out.end(), d, d + 2 * got);
@@ -138,9 +144,20 @@ inline std::vector<double> RenderAll(mox::IMoxDecoder* decoder, std::uint32_t ma
             const auto* s = reinterpret_cast<const std::int16_t*>(buffer.data());
             for (std::uint32_t i = 0; i < 2 * got; ++i) out.push_back(s[i] / 32768.0);
         }
-        if (got < piece) break;
+        if (got < want) break;
     }
     return out;
+}
+
+// The exact seek through velmidi's own interface on the decoder.
+inline mox::MoxStatus MoveTo(mox::IMoxDecoder* decoder, std::uint64_t target, std::uint64_t* reached)
+{
+    mox::IVelmidiExactSeek* seek = nullptr;
+    if (decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) != mox::S_OK)
+        return mox::E_NOINTERFACE;
+    const mox::MoxStatus status = seek->MoveTo(target, reached);
+    seek->Release();
+    return status;
 }
 
 // The first frame at or after from with a non-zero sample; -1 when none.
