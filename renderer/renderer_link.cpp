@@ -126,14 +126,25 @@ void DescribeEventFailure(char16_t* why, std::uint32_t code)
         text.Append(u": this process has reached its limit on open files");
 }
 
+// A start that failed on one of our own limits says which, so that nobody
+// looks for the fault in the renderer; any other failure may be either.
 void DescribeSpawnFailure(char16_t* why, std::uint32_t code)
 {
     char16_t detail[kReportUnits] = {};
     platform::ErrorText(code, detail, kReportUnits);
-    NewText(why, kReportUnits)
-        .Append(u"cannot be started: ")
-        .Append(detail)
-        .Append(u" (a limit on processes or open files, or not a program)");
+    common::Text16Builder text = NewText(why, kReportUnits);
+    text.Append(u"cannot be started: ").Append(detail);
+    switch (platform::LimitReachedBy(code)) {
+        case platform::ResourceLimit::OpenFiles:
+            text.Append(u": this process has reached its limit on open files");
+            break;
+        case platform::ResourceLimit::Processes:
+            text.Append(u": this user has reached its limit on processes and threads");
+            break;
+        case platform::ResourceLimit::None:
+            text.Append(u" (a limit on processes or open files, or not a program)");
+            break;
+    }
 }
 
 // The steps after the start-up; false with the failed one told in why (kReportUnits).

@@ -42,7 +42,10 @@ TEST(HostLimits, AReachedLimitIsNamedAndNoRendererIsBlamed)
     const Case cases[] = {
         {"-n 16", "reached its limit on open files"},
         {"-n 24", "reached its limit on open files"},
+        {"-n 28", "reached its limit on open files"},
         {"-n 32", "reached its limit on open files"},
+        {"-n 36", "reached its limit on open files"},
+        {"-n 40", "reached its limit on open files"},
         {"-u 1", "reached its limit on processes and threads (ulimit -u)"},
     };
     HostSandbox box;
