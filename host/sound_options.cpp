@@ -1,7 +1,6 @@
 // Sound options to the renderer's environment, and its report read back.
 #include "host/sound_options.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -11,19 +10,6 @@
 
 namespace velmidi::host {
 namespace {
-
-// The host is a POSIX program: its renderers inherit this environment.
-void SetVariable(const char* name, const std::string& value)
-{
-    if (!value.empty()) ::setenv(name, value.c_str(), 1);
-}
-
-std::string NumberText(double value)
-{
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 }  // namespace
 
@@ -39,22 +25,17 @@ void CheckSoundOptions(const SoundOptions& options)
 
 void PassToRenderer(const SoundOptions& options, const std::filesystem::path& reportPath)
 {
-    if (!options.soundFonts.empty()) {
-        // One a line, as the renderer stacks them.
-        std::string fonts;
-        for (const auto& font : options.soundFonts) fonts += std::filesystem::absolute(font).string() + "\n";
-        SetVariable("VELMIDI_SOUNDFONT", fonts);
-        // A SoundFont is FluidSynth's: asking for one asks for it.
-        if (options.engine.empty()) SetVariable("VELMIDI_ENGINE", "fluidsynth");
-    }
-    SetVariable("VELMIDI_ENGINE", options.engine);
-    if (options.gainDb) SetVariable("VELMIDI_GAIN", NumberText(*options.gainDb));
-    SetVariable("VELMIDI_REVERB", options.reverb);
-    SetVariable("VELMIDI_CHORUS", options.chorus);
-    if (options.polyphony) SetVariable("VELMIDI_POLYPHONY", std::to_string(*options.polyphony));
+    RendererSound sound = options;
     if (options.verbosity != Verbosity::Normal)
-        SetVariable("VELMIDI_LOG", options.verbosity == Verbosity::Quiet ? "quiet" : "verbose");
-    SetVariable("VELMIDI_REPORT", reportPath.string());
+        sound.log = options.verbosity == Verbosity::Quiet ? "quiet" : "verbose";
+    RendererVariables variables = VariablesFor(sound);
+    variables.emplace_back("VELMIDI_REPORT", reportPath.string());
+    SetForEveryRenderer(variables);
+}
+
+RendererVariables SongVariables(const std::filesystem::path& song, const std::filesystem::path& reportPath)
+{
+    return {{"VELMIDI_REPORT", reportPath.string()}, {"VELMIDI_SONG", song.string()}};
 }
 
 void CheckSoundFontsLoaded(const SoundOptions& options, const PlayedWith& played)
