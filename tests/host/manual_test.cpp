@@ -159,11 +159,18 @@ TEST_F(HostManual, ARealBashCompletesEveryOptionOfEveryCommandAndSetValues)
     for (const std::string& command : commands) {
         const RunResult help = box.Run(command + " --help");
         ASSERT_EQ(help.exitCode, 0) << command;
-        cases.push_back({"velmidi " + command + " -", HelpOptions(help.out)});
+        // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
+        std::string line = "velmidi ";
+        line += command;
+        line += " -";
+        cases.push_back({line, HelpOptions(help.out)});
     }
     std::string args = Quote(fs::path(VELMIDI_SOURCE_DIR) / "tests/host/pty_complete.py") + " " +
                        Quote(box.Path("bashrc")) + " " + Quote(out);
-    for (const Case& c : cases) args += " " + Quote(c.line);
+    for (const Case& c : cases) {
+        args += ' ';
+        args += Quote(c.line);
+    }
     const RunResult run = box.RunProgram("python3", args);
     ASSERT_EQ(run.exitCode, 0) << run.err;
     std::istringstream replies(run.out);
