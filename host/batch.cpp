@@ -8,6 +8,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
@@ -31,8 +32,8 @@ struct BatchTotals {
     int interrupted = 0;
     double audioSeconds = 0;
     BatchProgress* progress = nullptr;
-    std::map<std::string, std::string>
-        reasons;  // a renderer's reason for failing -> the songs, "a.mid, b.mid"
+    // A renderer's reason for failing -> the songs it stopped, "a.mid, b.mid".
+    std::map<std::string, std::string> reasons;
 };
 
 void Report(BatchTotals& totals, std::size_t song, const std::string& line, bool ok, double audioSeconds)
@@ -80,9 +81,10 @@ void RenderOne(Session& session, std::size_t index, const std::filesystem::path&
         // all the songs it stopped, at the end.
         if (report) {
             std::lock_guard lock(totals.mutex);
-            for (const std::string& reason : report->Read().failures) {
+            // Every renderer of a split song tells the same reason.
+            const std::vector<std::string> failures = report->Read().failures;
+            for (const std::string& reason : std::set<std::string>(failures.begin(), failures.end())) {
                 std::string& songs = totals.reasons[reason];
-                if (songs.find(song.string()) != std::string::npos) continue;
                 if (!songs.empty()) songs += ", ";
                 songs += song.string();
             }
