@@ -55,12 +55,22 @@ PlayedWith RendererReport::Read() const
 {
     PlayedWith played;
     std::ifstream in(file_.Path());
+    // Each renderer tells its engine, then its SoundFonts; the renderers of
+    // a split song play the same ones, so the first renderer's list is told.
+    std::string fonts;
     for (std::string line; std::getline(in, line);) {
         const auto space = line.find(' ');
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (word == "engine") {
+            if (played.soundFont.empty()) played.soundFont = fonts;
+            fonts.clear();
+        }
         if (word == "engine" && (played.engine.empty() || played.engine == "tone")) played.engine = rest;
-        if (word == "soundfont") played.soundFont += (played.soundFont.empty() ? "" : ", then ") + rest;
+        if (word == "soundfont") {
+            if (!fonts.empty()) fonts += ", then ";
+            fonts += rest;
+        }
         if (word == "badfont") played.badSoundFont = rest;
         if (word == "fallback" && played.fallbacks.empty()) played.fallbacks.push_back(rest);
         if (word == "failed") played.failures.push_back(rest);
@@ -68,6 +78,7 @@ PlayedWith RendererReport::Read() const
         if (word == "missing" && std::istringstream(rest) >> bank >> program)
             played.missing.emplace(bank, program);
     }
+    if (played.soundFont.empty()) played.soundFont = fonts;
     return played;
 }
 
