@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "gst/song_decoder.h"
+#include "gst/sound_properties.h"
 #include "hosting/render_watch.h"
 
 namespace velmidi::gst {
@@ -42,6 +43,7 @@ struct DecoderState {
     std::vector<std::string> settings;         // the settings property, "Key=Value" each; guarded by lock
     std::atomic<int> loops{-1};                // the loops property; -1 = as the settings say
     std::atomic<double> fadeSeconds{-1.0};     // the fade property; below 0 = as the settings say
+    SoundProperties sound;                     // the sound properties, for the renderers of the next song
     std::unique_ptr<host::RenderWatch> watch;  // made on the streaming thread, whose renderers it stops
 
     DecoderState() { Reset(); }

@@ -36,6 +36,18 @@ std::filesystem::path PluginPath(const std::filesystem::path& elementFolder)
                           "cannot find velmidi.mox beside the velmididec element; looked at" + places + ".");
 }
 
+// A SoundFont that is no file is the user's slip: said before any renderer starts.
+void CheckSoundFonts(const host::RendererSound& sound)
+{
+    for (const auto& font : sound.soundFonts) {
+        std::error_code error;
+        if (!std::filesystem::is_regular_file(font, error))
+            throw host::HostError(host::ExitCode::Usage, "the SoundFont " + font.string() +
+                                                             " (the soundfont property) does not exist or is "
+                                                             "not a file; name an .sf2 or .sf3 file.");
+    }
+}
+
 bool StreamableFormat(const mox::SoundInfo& info)
 {
     const bool known = info.bitsPerSample == 16 || info.bitsPerSample == 24 || info.bitsPerSample == -64;
@@ -52,9 +64,10 @@ std::vector<std::filesystem::path> BesideElement(const std::filesystem::path& el
 
 SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
                          const std::string& realFileName, const std::string& songName,
-                         const std::vector<std::string>& settings)
+                         const std::vector<std::string>& settings, const host::RendererSound& sound)
     : store_(host::DefaultSettingsPath()), songName_(songName)
 {
+    CheckSoundFonts(sound);
     for (const std::string& item : settings) {
         const auto equals = item.find('=');
         if (equals == std::string::npos || equals == 0)
@@ -78,7 +91,12 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
 
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
-    const std::uint32_t songs = plugin_->Module()->Open(&requested, file_.get(), nullptr, &decoder_.decoder);
+    std::uint32_t songs = 0;
+    {
+        // The renderers start inside Open and take this element's sound with them.
+        const host::RendererVariablesScope scope(host::VariablesFor(sound));
+        songs = plugin_->Module()->Open(&requested, file_.get(), nullptr, &decoder_.decoder);
+    }
     if (decoder_.decoder == nullptr || songs == 0) ExplainFailedOpen();
     if (const auto outcome = host::ReportOf(decoder_.decoder)) facts_ = outcome->facts;
     if (facts_ && host::HasNothingToPlay(*facts_))

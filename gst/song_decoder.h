@@ -16,6 +16,7 @@
 #include "hosting/plugin_loader.h"
 #include "hosting/private_file.h"
 #include "hosting/renderer_check.h"
+#include "hosting/renderer_variables.h"
 #include "hosting/settings_store.h"
 #include "hosting/song_facts.h"
 #include "mox/mox.h"
@@ -35,10 +36,11 @@ public:
     // temporary file. songName names it in messages. Throws host::HostError:
     // a damaged settings file, not a MIDI file, no renderer, no plug-in, a
     // song the plug-in cannot open or a format it cannot stream.
-    // settings: "Key=Value" each, above the settings file for this song only.
+    // settings: "Key=Value" each, above the settings file for this song only;
+    // sound: what this song's renderers are started with, for them alone.
     SongDecoder(const std::filesystem::path& elementFolder, std::vector<std::uint8_t> bytes,
                 const std::string& realFileName, const std::string& songName,
-                const std::vector<std::string>& settings = {});
+                const std::vector<std::string>& settings = {}, const host::RendererSound& sound = {});
     ~SongDecoder() = default;  // stops the renderers, then removes the temporary file
     SongDecoder(const SongDecoder&) = delete;
     SongDecoder& operator=(const SongDecoder&) = delete;

@@ -172,7 +172,7 @@ bool OpenSong(VelmidiDec* self, TurnReports& reports)
     AddLoopOverrides(s, settings);
     try {
         s.decoder = std::make_unique<SongDecoder>(ElementFolder(), std::move(s.bytes), source.realFileName,
-                                                  source.displayName, settings);
+                                                  source.displayName, settings, s.sound.Sound());
     } catch (const host::HostError& error) {
         if (Stalled(s)) {
             PostStall(self, reports);

@@ -167,6 +167,7 @@ enum Property : guint {
     kPropertyLoops = 3,
     kPropertyFade = 4
 };
+static_assert(kPropertyFade < kFirstSoundProperty);
 
 void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* property)
 {
@@ -184,7 +185,7 @@ void SetProperty(GObject* object, guint id, const GValue* value, GParamSpec* pro
         self->state->loops = g_value_get_int(value);
     } else if (id == kPropertyFade) {
         self->state->fadeSeconds = g_value_get_double(value);
-    } else {
+    } else if (!self->state->sound.Set(id, value)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
 }
@@ -204,7 +205,7 @@ void GetProperty(GObject* object, guint id, GValue* value, GParamSpec* property)
         g_value_set_int(value, self->state->loops);
     } else if (id == kPropertyFade) {
         g_value_set_double(value, self->state->fadeSeconds);
-    } else {
+    } else if (!self->state->sound.Get(id, value)) {
         G_OBJECT_WARN_INVALID_PROPERTY_ID(object, id, property);
     }
 }
@@ -287,6 +288,7 @@ static void velmidi_dec_class_init(VelmidiDecClass* klass)
                             "the velmidi settings say)",
                             -1.0, 60.0, -1.0,
                             static_cast<GParamFlags>(G_PARAM_READWRITE | G_PARAM_STATIC_STRINGS)));
+    SoundProperties::Install(objects);
     GstElementClass* element = GST_ELEMENT_CLASS(klass);
     element->change_state = ChangeState;
     gst_element_class_add_static_pad_template(element, &sinkTemplate);

@@ -8,12 +8,14 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <system_error>
 #include <thread>
 
 #include "host/batch_progress.h"
 #include "host/render.h"
 #include "host/song_input.h"
+#include "host/sound_options.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/progress.h"
@@ -30,6 +32,8 @@ struct BatchTotals {
     int interrupted = 0;
     double audioSeconds = 0;
     BatchProgress* progress = nullptr;
+    // A renderer's reason for failing -> the songs it stopped, "a.mid, b.mid".
+    std::map<std::string, std::string> reasons;
 };
 
 void Report(BatchTotals& totals, std::size_t song, const std::string& line, bool ok, double audioSeconds)
@@ -48,21 +52,44 @@ void ReportInterrupted(BatchTotals& totals, const std::filesystem::path& song)
     std::fflush(stderr);
 }
 
+// Each song has a report of its own and names itself to its renderers, so
+// that every line of the batch, the renderers' own on stderr included, says
+// which song it is about.
 void RenderOne(Session& session, std::size_t index, const std::filesystem::path& song,
                const std::filesystem::path& output, const RenderOptions& options, BatchTotals& totals)
 {
+    std::optional<RendererReport> report;
     try {
-        const RenderResult result = RenderSong(session, song, output, options);
-        std::string line = "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result);
+        report.emplace();
+        RenderOptions own = options;
+        own.songVariables = SongVariables(song, report->Path());
+        const RenderResult result = RenderSong(session, song, output, own);
+        const PlayedWith played = report->Read();
+        std::string line = "ok      " + song.string() + " -> " + output.string() + ": " + Summary(result) +
+                           PlayedText(played);
         for (const std::string& warning : result.warnings) line += "\nwarning " + warning;
+        for (const std::string& note : options.tellNotes ? PlayedNotes(played) : std::vector<std::string>{})
+            line += "\nnote    " + song.string() + ": " + note;
         Report(totals, index, line, true, static_cast<double>(result.frames) / result.sampleRate);
     } catch (const HostError& e) {
         // A song the interrupt cut short did not fail: it was not let finish.
         if (e.Code() == ExitCode::Interrupted || e.Code() == ExitCode::Terminated) {
             ReportInterrupted(totals, song);
-        } else {
-            Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
+            return;
         }
+        // The renderers' own reason, when they gave one, is told once for
+        // all the songs it stopped, at the end.
+        if (report) {
+            std::lock_guard lock(totals.mutex);
+            // Every renderer of a split song tells the same reason.
+            const std::vector<std::string> failures = report->Read().failures;
+            for (const std::string& reason : std::set<std::string>(failures.begin(), failures.end())) {
+                std::string& songs = totals.reasons[reason];
+                if (!songs.empty()) songs += ", ";
+                songs += song.string();
+            }
+        }
+        Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
     } catch (const std::exception& e) {  // a failure velmidi did not foresee
         Report(totals, index, "failed  " + song.string() + ": " + e.what(), false, 0);
     }
@@ -171,6 +198,8 @@ ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
     std::printf("%s: %d written, %d failed%s; %s of audio in %.1f s\n", SongCount(songs.size()).c_str(),
                 totals.written, totals.failed, interrupted.c_str(),
                 FormatSongTime(totals.audioSeconds).c_str(), wall);
+    for (const auto& [reason, songNames] : totals.reasons)
+        std::fprintf(stderr, "velmidi: %s: %s\n", songNames.c_str(), reason.c_str());
     if (InterruptRequested()) return InterruptCode();
     return totals.failed == 0 ? ExitCode::Ok : ExitCode::SomeSongsFailed;
 }

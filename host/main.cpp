@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <set>
 #include <system_error>
 #include <thread>
 
@@ -76,21 +75,16 @@ int RunRender(RenderArgs& args, const std::filesystem::path& plugin)
     CheckSoundOptions(args.sound);
     const bool quiet = args.sound.verbosity == Verbosity::Quiet;
     if (quiet) args.options.showProgress = false;
+    args.options.tellNotes = !quiet;
     RendererReport report;
     PassToRenderer(args.sound, report.Path());
     Session session({plugin, args.overrides});
     if (args.songs.size() > 1 && std::find(args.songs.begin(), args.songs.end(), "-") != args.songs.end())
         throw HostError(ExitCode::Usage, "stdin (-) holds one song; render it on its own.");
     if (!args.folder.empty()) {
-        const ExitCode code = RenderBatch(session, CollectSongs(args.songs, args.recursive), args.folder,
-                                          args.jobs, args.options);
-        const PlayedWith played = report.Read();
-        if (!quiet && !played.engine.empty())
-            std::printf("played with%s\n", PlayedText(played).substr(1).c_str());
-        // Every renderer of every song tells the same reason: once is enough.
-        const std::set<std::string> failures(played.failures.begin(), played.failures.end());
-        for (const auto& failure : failures) std::fprintf(stderr, "velmidi: %s\n", failure.c_str());
-        return ToInt(code);
+        // Each song's line says what played it, from a report of its own.
+        return ToInt(RenderBatch(session, CollectSongs(args.songs, args.recursive), args.folder, args.jobs,
+                                 args.options));
     }
     const auto& song = args.songs.front();
     if (IsStdin(song) && args.output.empty())

@@ -13,6 +13,7 @@
 #include "host/session.h"
 #include "host/song_tree.h"
 #include "hosting/exit_codes.h"
+#include "hosting/renderer_variables.h"
 
 namespace velmidi::host {
 
@@ -31,6 +32,8 @@ struct RenderOptions {
     bool allowMissingPorts = false;    // a split song's failed port is a warning, not a failure
     double stallTimeoutSeconds = 30;   // no progress this long stops the renderers; 0 = wait for ever
     double maxOverrunSeconds = 60;     // a stream this far past the song's length is stopped
+    RendererVariables songVariables;   // set for this song's renderers alone, around its Open
+    bool tellNotes = true;  // batch: the renderers' notes (a fallback, instruments missing); not under -q
 };
 
 struct RenderResult {

@@ -73,13 +73,16 @@ std::string PathShown(const mox::SoundInfo& info)
     return "one temporary file";
 }
 
-// Opens the song as a player does: the decoder, or null; *songs is Open's answer.
-mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate, std::uint32_t* songs)
+// Opens the song as a player does: the decoder, or null; *songs is Open's
+// answer. Open starts the renderers, which take variables with them.
+mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate,
+                           const RendererVariables& variables, std::uint32_t* songs)
 {
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
     requested.sampleRate = sampleRate;
     mox::IMoxDecoder* decoder = nullptr;
+    const RendererVariablesScope scope(variables);
     *songs = session.Module()->Open(&requested, &file, nullptr, &decoder);
     return decoder;
 }
@@ -425,7 +428,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     // Opus is written at 48000 Hz whatever the renderer plays.
     const std::uint32_t wantedRate =
         options.sampleRate != 0 || format.container != Container::Opus ? options.sampleRate : 48000;
-    DecoderRef ref{OpenSong(session, file, wantedRate, &songs)};
+    DecoderRef ref{OpenSong(session, file, wantedRate, options.songVariables, &songs)};
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
     if (ref.decoder == nullptr || songs == 0)

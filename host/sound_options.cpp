@@ -1,7 +1,6 @@
 // Sound options to the renderer's environment, and its report read back.
 #include "host/sound_options.h"
 
-#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <system_error>
@@ -11,19 +10,6 @@
 
 namespace velmidi::host {
 namespace {
-
-// The host is a POSIX program: its renderers inherit this environment.
-void SetVariable(const char* name, const std::string& value)
-{
-    if (!value.empty()) ::setenv(name, value.c_str(), 1);
-}
-
-std::string NumberText(double value)
-{
-    std::ostringstream text;
-    text << value;
-    return text.str();
-}
 
 }  // namespace
 
@@ -39,22 +25,17 @@ void CheckSoundOptions(const SoundOptions& options)
 
 void PassToRenderer(const SoundOptions& options, const std::filesystem::path& reportPath)
 {
-    if (!options.soundFonts.empty()) {
-        // One a line, as the renderer stacks them.
-        std::string fonts;
-        for (const auto& font : options.soundFonts) fonts += std::filesystem::absolute(font).string() + "\n";
-        SetVariable("VELMIDI_SOUNDFONT", fonts);
-        // A SoundFont is FluidSynth's: asking for one asks for it.
-        if (options.engine.empty()) SetVariable("VELMIDI_ENGINE", "fluidsynth");
-    }
-    SetVariable("VELMIDI_ENGINE", options.engine);
-    if (options.gainDb) SetVariable("VELMIDI_GAIN", NumberText(*options.gainDb));
-    SetVariable("VELMIDI_REVERB", options.reverb);
-    SetVariable("VELMIDI_CHORUS", options.chorus);
-    if (options.polyphony) SetVariable("VELMIDI_POLYPHONY", std::to_string(*options.polyphony));
+    RendererSound sound = options;
     if (options.verbosity != Verbosity::Normal)
-        SetVariable("VELMIDI_LOG", options.verbosity == Verbosity::Quiet ? "quiet" : "verbose");
-    SetVariable("VELMIDI_REPORT", reportPath.string());
+        sound.log = options.verbosity == Verbosity::Quiet ? "quiet" : "verbose";
+    RendererVariables variables = VariablesFor(sound);
+    variables.emplace_back("VELMIDI_REPORT", reportPath.string());
+    SetForEveryRenderer(variables);
+}
+
+RendererVariables SongVariables(const std::filesystem::path& song, const std::filesystem::path& reportPath)
+{
+    return {{"VELMIDI_REPORT", reportPath.string()}, {"VELMIDI_SONG", song.string()}};
 }
 
 void CheckSoundFontsLoaded(const SoundOptions& options, const PlayedWith& played)
@@ -74,12 +55,22 @@ PlayedWith RendererReport::Read() const
 {
     PlayedWith played;
     std::ifstream in(file_.Path());
+    // Each renderer tells its engine, then its SoundFonts; the renderers of
+    // a split song play the same ones, so the first renderer's list is told.
+    std::string fonts;
     for (std::string line; std::getline(in, line);) {
         const auto space = line.find(' ');
         const std::string word = line.substr(0, space);
         const std::string rest = space == std::string::npos ? "" : line.substr(space + 1);
+        if (word == "engine") {
+            if (played.soundFont.empty()) played.soundFont = fonts;
+            fonts.clear();
+        }
         if (word == "engine" && (played.engine.empty() || played.engine == "tone")) played.engine = rest;
-        if (word == "soundfont") played.soundFont += (played.soundFont.empty() ? "" : ", then ") + rest;
+        if (word == "soundfont") {
+            if (!fonts.empty()) fonts += ", then ";
+            fonts += rest;
+        }
         if (word == "badfont") played.badSoundFont = rest;
         if (word == "fallback" && played.fallbacks.empty()) played.fallbacks.push_back(rest);
         if (word == "failed") played.failures.push_back(rest);
@@ -87,6 +78,7 @@ PlayedWith RendererReport::Read() const
         if (word == "missing" && std::istringstream(rest) >> bank >> program)
             played.missing.emplace(bank, program);
     }
+    if (played.soundFont.empty()) played.soundFont = fonts;
     return played;
 }
 

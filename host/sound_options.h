@@ -1,9 +1,7 @@
 #pragma once
 // The render options that shape the sound: the plug-in never reads them, so
-// they reach the renderer program through its own documented configuration,
-// environment variables its children inherit (VELMIDI_SOUNDFONT,
-// VELMIDI_ENGINE, VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS,
-// VELMIDI_POLYPHONY, VELMIDI_LOG), and come back through the renderer's
+// they reach the renderer program through its own documented configuration
+// (hosting/renderer_variables.h), and come back through the renderer's
 // report (VELMIDI_REPORT): which engine and SoundFont played, and what failed.
 
 #include <cstdint>
@@ -15,22 +13,14 @@
 #include <vector>
 
 #include "hosting/private_file.h"
+#include "hosting/renderer_variables.h"
 
 namespace velmidi::host {
 
-inline constexpr double kMinGainDb = -60;  // as the renderer takes them
-inline constexpr double kMaxGainDb = 20;
-inline constexpr unsigned kMaxPolyphony = 65535;  // FluidSynth's own bound
-
 enum class Verbosity { Quiet, Normal, Verbose };
 
-struct SoundOptions {
-    std::vector<std::filesystem::path> soundFonts;  // as given, stacked in order; none: the renderer's own
-    std::optional<double> gainDb;
-    std::string reverb;  // "on", "off" or empty
-    std::string chorus;
-    std::optional<unsigned> polyphony;
-    std::string engine;  // "tone", "fluidsynth" or empty
+// The SoundFonts as given (none: the renderer's own), and -v or -q for the log.
+struct SoundOptions : RendererSound {
     Verbosity verbosity = Verbosity::Normal;
 };
 
@@ -40,6 +30,10 @@ void CheckSoundOptions(const SoundOptions& options);
 // Sets the variables for every renderer started from now on. Call before
 // any renderer starts: the environment is the process's.
 void PassToRenderer(const SoundOptions& options, const std::filesystem::path& reportPath);
+// What one song's renderers are started with on top of those: its report
+// file, and its name for each line they tell on stderr, so that the songs
+// of a batch can be told apart.
+RendererVariables SongVariables(const std::filesystem::path& song, const std::filesystem::path& reportPath);
 
 // What the renderers of a run said, gathered from their report file.
 struct PlayedWith {

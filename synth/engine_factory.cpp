@@ -9,6 +9,7 @@
 
 #include "synth/fluid_engine.h"
 #include "synth/render_report.h"
+#include "synth/stderr_lines.h"
 #include "synth/tone_engine.h"
 
 namespace velmidi::synth {
@@ -57,8 +58,7 @@ EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string&
             if (!config.soundFontAskedBy.empty()) {
                 const std::string message = "the SoundFont " + failedFont + " (asked for by " +
                                             config.soundFontAskedBy + ") did not load: " + error;
-                if (config.reportPath.empty())
-                    std::fprintf(stderr, "%s: %s\n", programName.c_str(), message.c_str());
+                if (config.reportPath.empty()) TellLine(programName, message);
                 // The font apart, for the host to name it as its user gave it.
                 AppendReport(
                     config.reportPath,
@@ -67,8 +67,7 @@ EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string&
             }
             const std::string reason = "no SoundFont loaded (" + error + ")";
             if (config.reportPath.empty())
-                std::fprintf(stderr, "%s: %s; playing with the built-in tone engine\n", programName.c_str(),
-                             reason.c_str());
+                TellLine(programName, reason + "; playing with the built-in tone engine");
             AppendReport(config.reportPath, "fallback " + reason + "\n");
             state->fluidUsable = false;
         }

@@ -2,6 +2,7 @@
 // its own file player), rendered to 16-bit stereo with fluid_synth_write_s16.
 
 #include "synth/fluid_engine.h"
+#include "synth/stderr_lines.h"
 
 #include <fluidsynth.h>
 #include <glib.h>
@@ -62,7 +63,10 @@ void OnFluidMessage(int level, const char* message, void*)
         log.missing.emplace_back(bank, program);
     const bool error = level == FLUID_PANIC || level == FLUID_ERR;
     const bool shown = log.level == LogLevel::Verbose || error || (log.level == LogLevel::Normal && !missing);
-    if (shown) std::fprintf(stderr, "fluidsynth: %s: %s\n", error ? "error" : "warning", message);
+    if (!shown) return;
+    std::string text = error ? "error: " : "warning: ";
+    text += message;
+    TellLine("fluidsynth", text);
 }
 
 // GLib's own messages, from the libraries FluidSynth reads SoundFonts with

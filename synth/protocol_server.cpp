@@ -9,6 +9,7 @@
 
 #include "common/text16.h"
 #include "synth/exit_codes.h"
+#include "synth/stderr_lines.h"
 
 namespace velmidi::synth {
 namespace {
@@ -278,13 +279,12 @@ void ProtocolServer::Restart()
     block_->dataLength = 0;
     std::string error;
     if (name[0] == '\0') {
-        std::fprintf(stderr, "%s: restart asked for, but the file-name slot is empty\n",
-                     KindName(commandLine_.kind));
+        TellLine(KindName(commandLine_.kind), "restart asked for, but the file-name slot is empty");
         EndSong();
         return;
     }
     if (!player_.LoadFile(RestartPath(name, commandLine_.midiPath), &error)) {
-        std::fprintf(stderr, "%s: cannot restart: %s\n", KindName(commandLine_.kind), error.c_str());
+        TellLine(KindName(commandLine_.kind), "cannot restart: " + error);
         EndSong();
         return;
     }

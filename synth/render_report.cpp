@@ -1,5 +1,6 @@
 // The renderer's report to the host.
 #include "synth/render_report.h"
+#include "synth/stderr_lines.h"
 
 #include <cstdio>
 #include <fstream>
@@ -31,8 +32,7 @@ void ReportMissingInstruments(const RendererConfig& config, const std::string& p
         AppendReport(config.reportPath, lines);
         return;
     }
-    if (config.log != LogLevel::Quiet)
-        std::fprintf(stderr, "%s: %s\n", programName.c_str(), MissingInstrumentsLine(missing.size()).c_str());
+    if (config.log != LogLevel::Quiet) TellLine(programName, MissingInstrumentsLine(missing.size()));
 }
 
 }  // namespace velmidi::synth

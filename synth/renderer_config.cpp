@@ -99,6 +99,8 @@ bool ApplySoundSetting(const std::string& key, const std::string& value, Rendere
         if (!ParseLog(value, &config->log)) refuse("quiet, normal or verbose");
     } else if (key == "report") {
         config->reportPath = value;
+    } else if (key == "song") {
+        config->songName = value;
     } else {
         return false;
     }
@@ -184,11 +186,9 @@ void ApplyEnvironment(const char* engine, const char* soundFont, const char* pol
 void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
                            std::vector<std::string>* warnings)
 {
-    static const char* const kNames[][2] = {{"VELMIDI_GAIN", "gain"},
-                                            {"VELMIDI_REVERB", "reverb"},
-                                            {"VELMIDI_CHORUS", "chorus"},
-                                            {"VELMIDI_LOG", "log"},
-                                            {"VELMIDI_REPORT", "report"}};
+    static const char* const kNames[][2] = {{"VELMIDI_GAIN", "gain"},     {"VELMIDI_REVERB", "reverb"},
+                                            {"VELMIDI_CHORUS", "chorus"}, {"VELMIDI_LOG", "log"},
+                                            {"VELMIDI_REPORT", "report"}, {"VELMIDI_SONG", "song"}};
     for (const auto& name : kNames) {
         const char* value = lookup(name[0]);
         if (value && *value) ApplySetting(name[1], value, config, warnings, std::string(name[0]) + ": ");

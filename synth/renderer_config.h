@@ -11,6 +11,7 @@
 //   VELMIDI_CHORUS=on|off                    ini: chorus=on|off
 //   VELMIDI_LOG=quiet|normal|verbose         ini: log=... (FluidSynth's own messages)
 //   VELMIDI_REPORT=FILE                      lines on what played, appended to FILE
+//   VELMIDI_SONG=NAME                        the song, named before each line told on stderr
 // auto (the default) plays with FluidSynth when the SoundFont loads; only the
 // built-in default SoundFont may fall back to the tone engine: one named by
 // the file or the environment that does not load fails the song. fluidsynth
@@ -52,6 +53,7 @@ struct RendererConfig {
     std::optional<bool> chorus;
     LogLevel log = LogLevel::Normal;
     std::string reportPath;             // empty: nobody asked for a report
+    std::string songName;               // as the host names it; empty: lines name no song
     std::vector<std::string> refusals;  // values that cannot be played with; the song fails
 };
 
@@ -63,8 +65,8 @@ void ApplyConfigText(const std::string& text, RendererConfig* config, std::vecto
 // null when unset.
 void ApplyEnvironment(const char* engine, const char* soundFont, const char* polyphony,
                       RendererConfig* config, std::vector<std::string>* warnings);
-// Applies VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS, VELMIDI_LOG and
-// VELMIDI_REPORT through lookup (getenv, or a table in tests).
+// Applies VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS, VELMIDI_LOG,
+// VELMIDI_REPORT and VELMIDI_SONG through lookup (getenv, or a table in tests).
 void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
                            std::vector<std::string>* warnings);
 // The whole lookup for the program at argv0: defaults, file, environment.

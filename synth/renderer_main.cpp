@@ -16,6 +16,7 @@
 #include "synth/renderer_config.h"
 #include "synth/renderer_main.h"
 #include "synth/song_player.h"
+#include "synth/stderr_lines.h"
 #include "synth/voice_summary.h"
 
 namespace velmidi::synth {
@@ -47,12 +48,13 @@ int RendererMain(int argc, char** argv)
 
     std::vector<std::string> warnings;
     const RendererConfig config = ReadRendererConfig(argv0, &warnings);
-    for (const std::string& w : warnings) std::fprintf(stderr, "%s: %s\n", name.c_str(), w.c_str());
+    SetSongName(config.songName);
+    for (const std::string& w : warnings) TellLine(name, w);
     // A value that cannot be played with ends the program before its first
     // answer, so the plug-in's launch fails at once.
     if (!config.refusals.empty()) {
         for (const std::string& r : config.refusals) {
-            if (config.reportPath.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), r.c_str());
+            if (config.reportPath.empty()) TellLine(name, r);
             AppendReport(config.reportPath, "failed " + r + "\n");
         }
         return kExitUsage;
@@ -63,16 +65,16 @@ int RendererMain(int argc, char** argv)
     SongPlayer player(commandLine.kind);
     const std::u8string midiPath(commandLine.midiPath.begin(), commandLine.midiPath.end());
     if (!player.LoadFile(std::filesystem::path(midiPath), &error)) {
-        std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+        TellLine(name, error);
         return kExitSong;
     }
 
     ProtocolServer server(commandLine, player, MakeEngineFactory(config, name));
     int code = server.Open(&error);
     if (code == kExitOk) code = server.Serve(&error);
-    if (code != kExitOk) std::fprintf(stderr, "%s: %s\n", name.c_str(), error.c_str());
+    if (code != kExitOk) TellLine(name, error);
     const std::string voices = VoiceLossSummary(server.VoicesLost(), server.Polyphony());
-    if (!voices.empty()) std::fprintf(stderr, "%s: %s\n", name.c_str(), voices.c_str());
+    if (!voices.empty()) TellLine(name, voices);
     ReportMissingInstruments(config, name, MissingFluidInstruments());
     return code;
 }

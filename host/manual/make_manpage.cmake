@@ -2,7 +2,7 @@
 # level's, then each command's, gathered into one COMMANDS section, so the
 # manual says what the program says. Run with -DVELMIDI= -DHELP2MAN=
 # -DVERSION= -DINCLUDE= -DOUT=.
-set(commands render config info apply inspect)
+set(commands render play config info apply inspect)
 set(extra "${OUT}.commands.h2m")
 file(WRITE "${extra}" "[COMMANDS]\n")
 foreach(command IN LISTS commands)

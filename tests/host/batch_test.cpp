@@ -2,7 +2,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sstream>
 
+#include "cut_songs.h"
 #include "host_runner.h"
 
 namespace velmidi::testing {
@@ -85,6 +87,32 @@ TEST(HostBatch, ATerminalShowsOneOverallLineBesideTheSongLines)
     const RunResult logged = box.Run("render one.mid two.mid -d out2");  // not a terminal
     ASSERT_EQ(logged.exitCode, 0) << logged.err;
     EXPECT_EQ(logged.err.find("songs done"), std::string::npos) << logged.err;
+}
+
+// Songs rendered side by side interleave their lines: each one, the
+// renderers' own on stderr and the plug-in's included, names its song.
+TEST(HostBatch, EveryLineOfABatchNamesItsSong)
+{
+    HostSandbox box;
+    // Each song has a damaged track (a warning of the plug-in's cut), and
+    // each renderer warns of a polyphony it cannot use.
+    box.WriteSong("one.mid", StrayByteSong());
+    box.WriteSong("two.mid", StrayByteSong());
+    const RunResult run = box.RunScript("VELMIDI_POLYPHONY=many $V render one.mid two.mid -d out -j 2");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    for (const char* song : {"one.mid", "two.mid"}) {
+        SCOPED_TRACE(song);
+        const std::string name = song;
+        EXPECT_NE(run.err.find(name + ": TimidiS4: VELMIDI_POLYPHONY: polyphony must be"), std::string::npos)
+            << run.err;
+        EXPECT_NE(run.out.find("warning " + name + ": "), std::string::npos) << run.out;
+    }
+    std::istringstream lines(run.out + run.err);
+    for (std::string line; std::getline(lines, line);) {
+        if (line.empty() || line.rfind("2 songs: 2 written", 0) == 0) continue;
+        EXPECT_TRUE(line.find("one.mid") != std::string::npos || line.find("two.mid") != std::string::npos)
+            << line;
+    }
 }
 
 }  // namespace

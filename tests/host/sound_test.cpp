@@ -111,6 +111,21 @@ TEST(HostSound, TheSummaryNamesTheEngineAndSoundFont)
         << fluid.out;
 }
 
+// Every renderer of a split song tells what it plays with; the summary names
+// the SoundFont once, as for a song played directly.
+TEST(HostSound, ASplitSongNamesItsSoundFontOnce)
+{
+    if (!CanPlayFluidSynth()) GTEST_SKIP() << "no FluidSynth or no GM SoundFont";
+    HostSandbox box;
+    box.WriteSong("two.mid", TwoPortSong());
+    const RunResult run = box.Run("render two.mid -o out.wav --engine fluidsynth --set MultiportMode=0");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("split into 2 ports"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find(std::string("real time, FluidSynth with ") + kDefaultSoundFont + "\n"),
+              std::string::npos)
+        << run.out;
+}
+
 TEST(HostSound, MissingInstrumentsAreOneLineUnlessVerbose)
 {
     if (!CanPlayFluidSynth()) GTEST_SKIP() << "no FluidSynth or no GM SoundFont";

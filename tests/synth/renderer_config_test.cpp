@@ -69,6 +69,7 @@ TEST(RendererConfig, SoundSettingsFromTheFileAndTheEnvironment)
             return n == "VELMIDI_GAIN"     ? "3.5"
                    : n == "VELMIDI_REVERB" ? "on"
                    : n == "VELMIDI_REPORT" ? "/r"
+                   : n == "VELMIDI_SONG"   ? "songs/a.mid"
                                            : nullptr;
         },
         &config, &warnings);
@@ -76,6 +77,7 @@ TEST(RendererConfig, SoundSettingsFromTheFileAndTheEnvironment)
     EXPECT_EQ(config.reverb, std::optional<bool>(true));
     EXPECT_EQ(config.chorus, std::optional<bool>(true));
     EXPECT_EQ(config.reportPath, "/r");
+    EXPECT_EQ(config.songName, "songs/a.mid");
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(config.refusals.empty());
 }
