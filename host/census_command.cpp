@@ -124,7 +124,7 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
         "\"loopStartMs\":%s,\"loop\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
         "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"portsPlayedOnPort0\":[%s],\"cuts\":[%s],"
         "\"multiportSetting\":%d,"
-        "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s%s}\n",
+        "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s,\"nothingToPlay\":%s%s}\n",
         JsonString(song.string()).c_str(), f.format, f.trackCount, f.division,
         HasSmpteDivision(f) ? "true" : "false", f.eventCount, f.endTimeMs,
         f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonLoop(f.loop).c_str(),
@@ -132,7 +132,8 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
         c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
         c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
         ports.c_str(), JsonFoldedPorts(c).c_str(), JsonCuts(f.cuts).c_str(), f.multiportSetting, f.mode,
-        JsonString(DescribePath(f)).c_str(), JsonString(renderer).c_str(), DetailsJson(f, details).c_str());
+        JsonString(DescribePath(f)).c_str(), JsonString(renderer).c_str(),
+        HasNothingToPlay(f) ? "true" : "false", DetailsJson(f, details).c_str());
 }
 
 std::string TimeText(std::uint32_t ms)
@@ -175,8 +176,9 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
     PrintDetailsText(f, details);
 }
 
-// shown: a block is on stdout already, so a blank line goes before this one.
-void InspectSong(Session& session, const std::filesystem::path& song, bool json, bool& shown)
+// separate: a block is on stdout already, so a blank line goes before this
+// one; printed is set once this song's block is out.
+void InspectSong(Session& session, const std::filesystem::path& song, bool json, bool separate, bool& printed)
 {
     const auto bytes = ReadSongFile(song);
     PluginReports reports;
@@ -195,10 +197,10 @@ void InspectSong(Session& session, const std::filesystem::path& song, bool json,
     if (json) {
         PrintJson(song, facts, renderer, details);
     } else {
-        if (shown) std::printf("\n");
+        if (separate) std::printf("\n");
         PrintText(song, facts, renderer, reports, details);
     }
-    shown = true;
+    printed = true;
     // The same verdict as render's, so a script can sort songs out before rendering.
     if (HasNothingToPlay(facts)) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
 }
@@ -211,16 +213,19 @@ int PrintInspections(Session& session, const std::vector<std::filesystem::path>&
     ExitCode last = ExitCode::Ok;
     bool shown = false;  // a block is on stdout
     for (std::size_t i = 0; i < songs.size(); ++i) {
+        bool printed = false;
         try {
             // One block a song, as soxi gives them, a blank line between.
-            InspectSong(session, songs[i], json, shown);
+            InspectSong(session, songs[i], json, shown, printed);
+            shown = true;
         } catch (const HostError& e) {
             // A plug-in that describes nothing describes no other song either.
             if (e.Code() == ExitCode::NoPlugin) throw;
             std::fflush(stdout);
             std::fprintf(stderr, "velmidi: %s\n", e.what());
+            shown = shown || printed;
             // In a script's stream every song has its line, the failed ones too.
-            if (json && several)
+            if (json && several && !printed)
                 std::printf("{\"file\":%s,\"error\":%s,\"exitCode\":%d}\n",
                             JsonString(songs[i].string()).c_str(), JsonString(e.what()).c_str(),
                             ToInt(e.Code()));
