@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "hosting/exit_codes.h"
+#include "hosting/song_facts.h"
 
 namespace velmidi::host {
 namespace {
@@ -101,12 +101,8 @@ std::optional<SongDetailFacts> DescribeSongDetails(mox::IUnknown* module,
         status = details->GetSongDetails(bytes.data(), size, &counts, &room);
     }
     details->Release();
-    if (status == mox::E_INVALIDARG)
-        throw HostError(ExitCode::NotMidi, song +
-                                               " is not a Standard MIDI File; velmidi plays .mid "
-                                               "files of format 0, 1 or 2, also inside RIFF.");
-    if (status != mox::S_OK || !RoomHoldsAll(room, counts))
-        throw HostError(ExitCode::Unexpected, song + ": the plug-in ran out of memory reading the song.");
+    // The same bytes give the same counts: more than the room made for them is a module that ran short.
+    ThrowUnlessRead(status == mox::S_OK && !RoomHoldsAll(room, counts) ? mox::E_OUTOFMEMORY : status, song);
     return FactsOf(buffers, counts);
 }
 
