@@ -23,7 +23,10 @@ void GatherTempoChanges(const SmfSequence& seq, detail::HeapList<TempoChange>& o
     for (std::int32_t k = 0; k < seq.tempoCount; ++k) {
         const TempoPoint& point = seq.tempoPoints[k];
         if (point.tick == detail::kSentinelTick) break;  // the map's end, no change of the song's
-        out.Add(TempoChange{point.tick, detail::SongTimeAt(seq, clock, point.tick), point.tempo});
+        // Times rise with ticks: from the first past what a song time can hold, none is the song's.
+        const std::int32_t timeMs = detail::SongTimeAt(seq, clock, point.tick);
+        if (timeMs < 0) break;
+        out.Add(TempoChange{point.tick, timeMs, point.tempo});
     }
 }
 
@@ -76,8 +79,12 @@ void GatherTimeSignatures(const SmfSequence& seq, detail::HeapList<TimeSignature
     std::stable_sort(out.items, out.items + out.count,
                      [](const TimeSignature& a, const TimeSignature& b) { return a.tick < b.tick; });
     detail::TickClock clock;
-    for (std::int32_t i = 0; i < out.count; ++i)
+    std::int32_t kept = 0;
+    for (std::int32_t i = 0; i < out.count; ++i) {
         out.items[i].timeMs = detail::SongTimeAt(seq, clock, out.items[i].tick);
+        if (out.items[i].timeMs >= 0) out.items[kept++] = out.items[i];  // else past any song time
+    }
+    out.count = kept;
 }
 
 // What each port's channel has in force: bank select values and the

@@ -120,6 +120,7 @@ bool GatherSongLyrics(const SmfSequence& seq, const TrackName* names, std::int32
         if (out.items[i].timeMs >= 0) out.items[kept++] = out.items[i];
     }
     out.count = kept;
+    if (kept == 0) source = LyricSource::None;
     return true;
 }
 

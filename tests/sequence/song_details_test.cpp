@@ -87,6 +87,15 @@ TEST(SongDetails, GathersEachListInSongOrder)
              .Track({Delta(96), Tempo(600000), note, end})
              .Build(),
          List::Tempos, "0@0:400000 96@400:600000 192@1000:250000"},
+        // At one tick a quarter note of 16.8 s, 200000 ticks are past 2^31 ms.
+        {"a tempo change past what a song time can hold is none of the song's",
+         SmfBuilder(0, 1).Track({Delta(0), Tempo(0xFFFFFF), note, Delta(200000), Tempo(500000), end}).Build(),
+         List::Tempos, "0@0:16777215"},
+        {"nor a time signature there",
+         SmfBuilder(0, 1)
+             .Track({Delta(0), Tempo(0xFFFFFF), Delta(0), fourFour, note, Delta(200000), fourFour, end})
+             .Build(),
+         List::Signatures, "4/4@0t0"},
         {"time signatures anywhere, past the last text too",
          SmfBuilder(1, 96)
              .Track(
@@ -145,6 +154,11 @@ TEST(SongDetails, GathersEachListInSongOrder)
              .Track({Delta(96), Text(5, "sung"), note, end})
              .Build(),
          List::Lyrics, "lyrics sung@500"},
+        {"words only past what a song time can hold are none",
+         SmfBuilder(0, 1)
+             .Track({Delta(0), Tempo(0xFFFFFF), note, Delta(200000), Text(5, "late"), end})
+             .Build(),
+         List::Lyrics, "none"},
         {"no words at all", SmfBuilder(0, 96).Track({Delta(0), Text(1, "a note"), note, end}).Build(),
          List::Lyrics, "none"},
     };
