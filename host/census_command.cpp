@@ -1,42 +1,22 @@
-// velmidi inspect: the port census and the path Open will take, as text for
-// people or as one JSON object for scripts.
+// velmidi inspect: each song's port census, the path Open will take and what
+// the song holds, as text for people or as one JSON object a song for scripts.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "host/commands.h"
+#include "host/inspect_details.h"
+#include "host/json_text.h"
 #include "host/session.h"
 #include "hosting/plugin_reports.h"
 #include "hosting/progress.h"
+#include "hosting/song_details.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
 #include "hosting/text_utf.h"
 
 namespace velmidi::host {
 namespace {
-
-std::string JsonString(const std::string& text)
-{
-    std::string out = "\"";
-    for (const char c : text) {
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (static_cast<unsigned char>(c) < 0x20) {
-            char escape[8];
-            std::snprintf(escape, sizeof escape, "\\u%04x", c);
-            out += escape;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
-std::string JsonTime(std::uint32_t ms)
-{
-    return ms == mox::kNoNoteMs ? "null" : std::to_string(ms);
-}
 
 std::string ModeText(std::int32_t setting, std::int32_t mode)
 {
@@ -122,7 +102,8 @@ std::string JsonLoop(const LoopFacts& loop)
            ",\"endMs\":" + std::to_string(loop.endMs) + "}";
 }
 
-void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer)
+void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer,
+               const std::optional<SongDetailFacts>& details)
 {
     const CensusFacts& c = f.census;
     std::string ports;
@@ -143,7 +124,7 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
         "\"loopStartMs\":%s,\"loop\":%s,\"firstNoteMs\":%s,\"firstNotePort\":%s,\"resetBeforeFirstNote\":%s,"
         "\"sysExMaker\":\"%s\",\"usedPorts\":%d,\"ports\":[%s],\"portsPlayedOnPort0\":[%s],\"cuts\":[%s],"
         "\"multiportSetting\":%d,"
-        "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s}\n",
+        "\"multiportMode\":%d,\"path\":%s,\"renderer\":%s,\"nothingToPlay\":%s%s}\n",
         JsonString(song.string()).c_str(), f.format, f.trackCount, f.division,
         HasSmpteDivision(f) ? "true" : "false", f.eventCount, f.endTimeMs,
         f.loopTimeMs < 0 ? "null" : std::to_string(f.loopTimeMs).c_str(), JsonLoop(f.loop).c_str(),
@@ -151,7 +132,8 @@ void PrintJson(const std::filesystem::path& song, const SongFacts& f, const std:
         c.firstNotePort < 0 ? "null" : std::to_string(c.firstNotePort).c_str(),
         c.resetBeforeFirstNote ? "true" : "false", SysExMakerName(c.sysExMaker), c.usedPortCount,
         ports.c_str(), JsonFoldedPorts(c).c_str(), JsonCuts(f.cuts).c_str(), f.multiportSetting, f.mode,
-        JsonString(DescribePath(f)).c_str(), JsonString(renderer).c_str());
+        JsonString(DescribePath(f)).c_str(), JsonString(renderer).c_str(),
+        HasNothingToPlay(f) ? "true" : "false", DetailsJson(f, details).c_str());
 }
 
 std::string TimeText(std::uint32_t ms)
@@ -160,7 +142,7 @@ std::string TimeText(std::uint32_t ms)
 }
 
 void PrintText(const std::filesystem::path& song, const SongFacts& f, const std::string& renderer,
-               const PluginReports& reports)
+               const PluginReports& reports, const std::optional<SongDetailFacts>& details)
 {
     const CensusFacts& c = f.census;
     std::printf("%s\n  SMF format %u, %d tracks, %u ticks per quarter note, %d events after the merge\n",
@@ -191,11 +173,12 @@ void PrintText(const std::filesystem::path& song, const SongFacts& f, const std:
     std::printf("  multi-port mode %s\n", ModeText(f.multiportSetting, f.mode).c_str());
     std::printf("  path: %s\n  renderer: %s\n", DescribePath(f).c_str(),
                 renderer.empty() ? "(none)" : renderer.c_str());
+    PrintDetailsText(f, details);
 }
 
-}  // namespace
-
-void PrintInspection(Session& session, const std::filesystem::path& song, bool json)
+// separate: a block is on stdout already, so a blank line goes before this
+// one; printed is set once this song's block is out.
+void InspectSong(Session& session, const std::filesystem::path& song, bool json, bool separate, bool& printed)
 {
     const auto bytes = ReadSongFile(song);
     PluginReports reports;
@@ -208,16 +191,50 @@ void PrintInspection(Session& session, const std::filesystem::path& song, bool j
                             "(another plug-in, or an older one). velmidi render still plays "
                             "them with it.");
     const SongFacts& facts = *described;
+    const std::optional<SongDetailFacts> details =
+        DescribeSongDetails(session.Plugin().Module(), bytes, song.string());
     const std::string renderer = session.Store().Lookup(kRendererKey).first.value_or("");
-    if (json)
-        PrintJson(song, facts, renderer);
-    else
-        PrintText(song, facts, renderer, reports);
-    // The same verdict as render's, so a script can sort songs out before rendering.
-    if (HasNothingToPlay(facts)) {
-        std::fflush(stdout);
-        throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
+    if (json) {
+        PrintJson(song, facts, renderer, details);
+    } else {
+        if (separate) std::printf("\n");
+        PrintText(song, facts, renderer, reports, details);
     }
+    printed = true;
+    // The same verdict as render's, so a script can sort songs out before rendering.
+    if (HasNothingToPlay(facts)) throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
+}
+
+}  // namespace
+
+int PrintInspections(Session& session, const std::vector<std::filesystem::path>& songs, bool json)
+{
+    const bool several = songs.size() > 1;
+    ExitCode last = ExitCode::Ok;
+    bool shown = false;  // a block is on stdout
+    for (std::size_t i = 0; i < songs.size(); ++i) {
+        bool printed = false;
+        try {
+            // One block a song, as soxi gives them, a blank line between.
+            InspectSong(session, songs[i], json, shown, printed);
+            shown = true;
+        } catch (const HostError& e) {
+            // A plug-in that describes nothing describes no other song either.
+            if (e.Code() == ExitCode::NoPlugin) throw;
+            std::fflush(stdout);
+            std::fprintf(stderr, "velmidi: %s\n", e.what());
+            shown = shown || printed;
+            // In a script's stream every song has its line, the failed ones too.
+            if (json && several && !printed)
+                std::printf("{\"file\":%s,\"error\":%s,\"exitCode\":%d}\n",
+                            JsonString(songs[i].string()).c_str(), JsonString(e.what()).c_str(),
+                            ToInt(e.Code()));
+            last = e.Code();
+        }
+        std::fflush(stdout);
+    }
+    if (last == ExitCode::Ok) return 0;
+    return ToInt(several ? ExitCode::SomeSongsFailed : last);
 }
 
 }  // namespace velmidi::host

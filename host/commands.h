@@ -4,14 +4,17 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "host/session.h"
 #include "hosting/exit_codes.h"
 
 namespace velmidi::host {
 
-void PrintInfo(Session& session);                                                      // info
-void PrintInspection(Session& session, const std::filesystem::path& song, bool json);  // inspect
+void PrintInfo(Session& session);  // info
+// inspect: each song in turn; returns the exit status (several songs with a
+// failure among them: SomeSongsFailed).
+int PrintInspections(Session& session, const std::vector<std::filesystem::path>& songs, bool json);
 void ConfigList(Session& session);
 void ConfigGet(Session& session, const std::string& key);
 void ConfigSet(Session& session, const std::string& key, const std::string& value);

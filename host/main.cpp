@@ -293,8 +293,8 @@ void DefineConfig(CLI::App& app, std::filesystem::path& plugin, std::string& key
         });
 }
 
-void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key, std::filesystem::path& song,
-                  bool& json, std::function<int()>& run)
+void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key,
+                  std::vector<std::filesystem::path>& songs, bool& json, std::function<int()>& run)
 {
     CLI::App* info = app.add_subcommand("info", "Describe the plug-in and every setting it offers");
     info->footer(
@@ -328,21 +328,33 @@ void DefineOthers(CLI::App& app, std::filesystem::path& plugin, std::string& key
     });
 
     CLI::App* inspect =
-        app.add_subcommand("inspect", "Show a song's ports and the path the plug-in will take");
-    inspect->add_option("song", song, "MIDI file (.mid)")->required()->type_name("SONG.mid");
-    inspect->add_flag("--json", json, "print one JSON object instead of text");
+        app.add_subcommand("inspect", "Show what songs hold and the path the plug-in will take with each");
+    inspect->add_option("songs", songs, "MIDI files (.mid, .kar)")->required()->type_name("SONG.mid");
+    inspect->add_flag("--json", json,
+                      "print one JSON object a song instead of text, each on a line of its own");
     inspect->footer(
-        "Reads the song as the plug-in does: the ports it uses with their event counts and first\n"
+        "Reads each song as the plug-in does: the ports it uses with their event counts and first\n"
         "notes, whether a reset comes before the first note, whose SysEx it carries, its length\n"
-        "and loop start, and the multi-port mode and path that Open takes with the settings in\n"
-        "force.\n\n"
-        "Examples:\n  velmidi inspect song.mid\n  velmidi inspect song.mid --json");
+        "and loop, and the multi-port mode and path that Open takes with the settings in force.\n"
+        "Then what the song holds: its title, copyright and text, its tracks' names, its tempo\n"
+        "changes and time signatures, its note count, the programs each port's channels change to\n"
+        "(channels 1 to 16, programs 0 to 127 as the file holds them), and its words: its lyric\n"
+        "events, or, when it has none, the text of a karaoke file's (.kar) track named Words,\n"
+        "line by line with the time each line starts, and the karaoke \"@\" headers.\n\n"
+        "Several songs are shown one after the other, as soxi shows them. With --json each song\n"
+        "is one object on its own line (JSON Lines: 'jq -s' makes an array of them); a song that\n"
+        "cannot be read among several is an object of its own with \"file\", \"error\" and\n"
+        "\"exitCode\", and its error is also told on stderr. A song with nothing to play is\n"
+        "shown, with \"nothingToPlay\": true, and counts as failed.\n\n"
+        "Exit status: that of the one song; with several, 0 when all were shown and 10 when\n"
+        "some failed (see 'velmidi --help').\n\n"
+        "Examples:\n  velmidi inspect song.mid\n  velmidi inspect *.mid *.kar\n"
+        "  velmidi inspect song.kar --json | jq -r '.lyrics.lines[].text'");
     AddPluginOption(inspect, plugin);
     inspect->callback([&] {
         run = [&] {
             Session s({plugin, {}});
-            PrintInspection(s, song, json);
-            return 0;
+            return PrintInspections(s, songs, json);
         };
     });
 }
@@ -368,14 +380,15 @@ int Main(int argc, char** argv)
     app.require_subcommand(1);
     RenderArgs renderArgs;
     PlayArgs playArgs;
-    std::filesystem::path plugin, song;
+    std::filesystem::path plugin;
+    std::vector<std::filesystem::path> inspected;
     std::string key, value;
     bool json = false;
     std::function<int()> run;
     DefineRender(app, renderArgs, plugin, run);
     DefinePlay(app, playArgs, run);
     DefineConfig(app, plugin, key, value, run);
-    DefineOthers(app, plugin, key, song, json, run);
+    DefineOthers(app, plugin, key, inspected, json, run);
     // Set last: subcommands made after it would inherit it.
     app.footer(std::string("Run 'velmidi COMMAND --help' for the options of a command.\n\n") +
                ExitCodeHelp());

@@ -23,7 +23,7 @@ const char* ExitCodeHelp()
            "  7    the renderer failed: it did not start or answer, or stopped early\n"
            "  8    the WAV file cannot be written (folder missing or read-only, disk full)\n"
            "  9    the settings file is damaged or cannot be written\n"
-           "  10   a batch finished, but some songs failed (each is named above the total)\n"
+           "  10   of several songs (render -d, play, inspect), some failed; each is named on stderr\n"
            "  11   the song holds no events to play (render and inspect)\n"
            "  12   the reader of the output (-o -, a FIFO) went away; the render stopped, nothing is left\n"
            "  13   play: no audio output could be opened (no sound server or device; try --audio-sink)\n"

@@ -19,7 +19,7 @@ enum class ExitCode : int {
     RendererFailed = 7,    // the plug-in could not open the song, or the renderer stopped early
     OutputFailed = 8,      // the WAV file cannot be written
     SettingsFailed = 9,    // the settings file is damaged or cannot be written
-    SomeSongsFailed = 10,  // a batch finished, but not every song was written
+    SomeSongsFailed = 10,  // of several songs (a batch, play, inspect), not every one went through
     NothingToPlay = 11,    // the song holds no event that would sound
     OutputClosed = 12,     // the reader of the output stream (-o -, a FIFO) went away
     NoAudioOutput = 13,    // play: no audio output could be opened (no server, no device, a failing sink)

@@ -69,6 +69,16 @@ LoopFacts LoopFactsOf(const mox::SongDescription& described)
 
 }  // namespace
 
+void ThrowUnlessRead(mox::MoxStatus status, const std::string& song)
+{
+    if (status == mox::S_OK) return;
+    if (status == mox::E_INVALIDARG)
+        throw HostError(ExitCode::NotMidi, song +
+                                               " is not a Standard MIDI File; velmidi plays .mid "
+                                               "files of format 0, 1 or 2, also inside RIFF.");
+    throw HostError(ExitCode::Unexpected, song + ": the plug-in ran out of memory reading the song.");
+}
+
 std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::vector<std::uint8_t>& bytes,
                                       const std::string& song)
 {
@@ -83,12 +93,8 @@ std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::ve
         cuts.resize(static_cast<std::size_t>(d.cutCount));
         status = module->DescribeSong(bytes.data(), size, &described, cuts.data(), d.cutCount);
     }
-    if (status == mox::E_INVALIDARG)
-        throw HostError(ExitCode::NotMidi, song +
-                                               " is not a Standard MIDI File; velmidi plays .mid "
-                                               "files of format 0, 1 or 2, also inside RIFF.");
-    if (status != mox::S_OK || d.cutCount < 0)
-        throw HostError(ExitCode::Unexpected, song + ": the plug-in ran out of memory reading the song.");
+    // A cut record that could not be kept is memory run out as well.
+    ThrowUnlessRead(status == mox::S_OK && d.cutCount < 0 ? mox::E_OUTOFMEMORY : status, song);
     SongFacts facts = FactsOf(d);
     facts.loop = LoopFactsOf(described);
     TakeTexts(described.texts, facts);

@@ -82,6 +82,10 @@ struct DecoderOutcome {
 // for bytes the plug-in does not take as a Standard MIDI File.
 std::optional<SongFacts> DescribeSong(mox::IVelmidiModule* module, const std::vector<std::uint8_t>& bytes,
                                       const std::string& song);
+// What a host says when the module could not read a song it was asked of:
+// HostError(NotMidi) for E_INVALIDARG, HostError(Unexpected) for memory run
+// out (any other failure). Returns for S_OK.
+void ThrowUnlessRead(mox::MoxStatus status, const std::string& song);
 // The report of a decoder that Open handed out, or nothing when it gives none.
 std::optional<DecoderOutcome> ReportOf(mox::IMoxDecoder* decoder);
 // A stream that ended before the port's last sounding event: the port failed.

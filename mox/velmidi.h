@@ -22,6 +22,11 @@ inline constexpr MoxGuid kIidIVelmidiDecoderReport{
 // move there without rendering the song up to it.
 inline constexpr MoxGuid kIidIVelmidiExactSeek{
     0x3E8C5A71, 0x4B2D, 0x4F90, {0x9A, 0x61, 0x2C, 0xD7, 0x05, 0xB8, 0xE3, 0x4F}};
+// Answered by the module: what a song holds beyond how it plays (tempo
+// changes, time signatures, track names, programs, words), into the host's
+// own buffers.
+inline constexpr MoxGuid kIidIVelmidiSongDetails{
+    0x8102E2C5, 0x7960, 0x44AD, {0xAB, 0xC9, 0x1C, 0xD9, 0x40, 0x4E, 0xA8, 0x29}};
 // The host's sink, given to the module; it is never asked of the host object.
 inline constexpr MoxGuid kIidIVelmidiDiagnostics{
     0x6B3F0D52, 0x91C4, 0x4A7E, {0x8E, 0x2D, 0x5F, 0x13, 0xC0, 0x7A, 0x44, 0xB9}};
@@ -188,6 +193,124 @@ static_assert(sizeof(DecoderReport) == 17664);
 static_assert(offsetof(DecoderReport, song) == 8 && offsetof(DecoderReport, ports) == 376);
 static_assert(offsetof(DecoderReport, texts) == 16888);
 
+// ---- a song's details -------------------------------------------------------
+
+inline constexpr std::uint32_t kTrackNameBytes = 120;
+inline constexpr std::uint32_t kLyricBytes = 112;
+
+// One point of the tempo map, as the loader built it: the first stands at
+// tick 0 (the default 500000 when the song sets none there).
+struct TempoChangeRecord {
+    std::int32_t timeMs;
+    std::uint32_t tick;
+    std::uint32_t microsPerQuarter;
+    std::uint32_t reserved;
+};
+static_assert(sizeof(TempoChangeRecord) == 16);
+static_assert(offsetof(TempoChangeRecord, tick) == 4 && offsetof(TempoChangeRecord, microsPerQuarter) == 8);
+
+// A time signature meta event (FF 58).
+struct TimeSignatureRecord {
+    std::int32_t timeMs;
+    std::uint32_t tick;
+    std::int32_t track;
+    std::uint8_t numerator;
+    std::uint8_t denominatorPower;  // the denominator is 2 to this power
+    std::uint8_t clocksPerClick;    // MIDI clocks per metronome click
+    std::uint8_t thirtySecondsPerQuarter;
+};
+static_assert(sizeof(TimeSignatureRecord) == 16);
+static_assert(offsetof(TimeSignatureRecord, tick) == 4 && offsetof(TimeSignatureRecord, track) == 8);
+static_assert(offsetof(TimeSignatureRecord, numerator) == 12 &&
+              offsetof(TimeSignatureRecord, thirtySecondsPerQuarter) == 15);
+
+// A track's first name (FF 03).
+struct TrackNameRecord {
+    std::int32_t track;
+    std::uint32_t length;        // bytes of name in use
+    char name[kTrackNameBytes];  // bytes as in the file, padding trimmed, cut to fit
+};
+static_assert(sizeof(TrackNameRecord) == 128);
+static_assert(offsetof(TrackNameRecord, length) == 4 && offsetof(TrackNameRecord, name) == 8);
+
+// A channel's change to another program, or to the same under another bank,
+// as the merged song plays it; a program sent again unchanged is not one.
+struct ProgramRecord {
+    std::int32_t timeMs;
+    std::uint8_t port;     // as the song names it; 8 and up play on port 0's channels
+    std::uint8_t channel;  // 0-15
+    std::uint8_t program;  // 0-127
+    std::uint8_t bankMsb;  // controller 0 in force, 0 when never sent
+    std::uint8_t bankLsb;  // controller 32 in force, 0 when never sent
+    std::uint8_t reserved[3];
+};
+static_assert(sizeof(ProgramRecord) == 12);
+static_assert(offsetof(ProgramRecord, port) == 4 && offsetof(ProgramRecord, program) == 6);
+static_assert(offsetof(ProgramRecord, bankMsb) == 7 && offsetof(ProgramRecord, bankLsb) == 8);
+
+// Where a syllable stands in the words.
+enum class LyricBreak : std::int32_t {
+    None = 0,       // goes on the line of the one before
+    Line = 1,       // starts a new line
+    Paragraph = 2,  // starts a new paragraph
+    Header = 3,     // a karaoke file's "@" line (@T title, @L language, ...), not sung
+};
+
+enum class LyricSource : std::int32_t {
+    None = 0,
+    LyricEvents = 1,   // lyric meta events (FF 05), from every track
+    KaraokeWords = 2,  // the text events (FF 01) of a karaoke file's track named "Words"
+};
+
+// One syllable of the song's words, its marks ("/", a backslash, "@", line ends) taken off.
+struct LyricRecord {
+    std::int32_t timeMs;
+    std::int32_t track;
+    LyricBreak breakBefore;
+    std::uint32_t length;    // bytes of text in use
+    char text[kLyricBytes];  // bytes as in the file, cut to fit
+};
+static_assert(sizeof(LyricRecord) == 128);
+static_assert(offsetof(LyricRecord, breakBefore) == 8 && offsetof(LyricRecord, text) == 16);
+
+// How many of each the song holds, whatever room the host gave.
+struct SongDetails {
+    std::uint32_t size;       // set by the host: the plug-in writes no further
+    std::uint32_t noteCount;  // sounding note-ons of the merged song
+    std::int32_t tempoChangeCount;
+    std::int32_t timeSignatureCount;
+    std::int32_t trackNameCount;
+    std::int32_t programCount;
+    std::int32_t lyricCount;
+    LyricSource lyricSource;
+};
+static_assert(sizeof(SongDetails) == 32);
+static_assert(offsetof(SongDetails, tempoChangeCount) == 8 && offsetof(SongDetails, lyricCount) == 24);
+
+// The host's buffers, each filled with up to its capacity of records in song
+// order; a null buffer or a capacity of 0 asks for the count alone.
+struct SongDetailsRoom {
+    TempoChangeRecord* tempoChanges;
+    std::int32_t tempoChangeCapacity;
+    std::int32_t reserved0;
+    TimeSignatureRecord* timeSignatures;
+    std::int32_t timeSignatureCapacity;
+    std::int32_t reserved1;
+    TrackNameRecord* trackNames;
+    std::int32_t trackNameCapacity;
+    std::int32_t reserved2;
+    ProgramRecord* programs;
+    std::int32_t programCapacity;
+    std::int32_t reserved3;
+    LyricRecord* lyrics;
+    std::int32_t lyricCapacity;
+    std::int32_t reserved4;
+};
+static_assert(sizeof(SongDetailsRoom) == 80);
+static_assert(offsetof(SongDetailsRoom, timeSignatures) == 16 && offsetof(SongDetailsRoom, trackNames) == 32);
+static_assert(offsetof(SongDetailsRoom, programs) == 48 && offsetof(SongDetailsRoom, lyrics) == 64);
+static_assert(offsetof(SongDetailsRoom, lyricCapacity) == 72);
+
 // ---- interfaces ------------------------------------------------------------
 
 // Host side: hears the plug-in's lines, one plain line per event (no line
@@ -209,6 +332,17 @@ struct IVelmidiModule : IUnknown {
     // MIDI File, E_OUTOFMEMORY when the song cannot be held.
     virtual MoxStatus DescribeSong(const void* bytes, std::uint32_t size, SongDescription* out,
                                    CutRecord* cuts, std::int32_t capacity) noexcept = 0;
+};
+
+struct IVelmidiSongDetails : IUnknown {
+    static constexpr const MoxGuid& kIid = kIidIVelmidiSongDetails;
+    // Reads the song as DescribeSong does, with no renderer started: fills
+    // out (its size set) with how many of each the song holds and room's
+    // buffers with up to their capacities; a host asks again with room for
+    // all. room may be null. E_INVALIDARG for bytes that are no Standard MIDI
+    // File, E_OUTOFMEMORY when the song cannot be held.
+    virtual MoxStatus GetSongDetails(const void* bytes, std::uint32_t size, SongDetails* out,
+                                     const SongDetailsRoom* room) noexcept = 0;
 };
 
 struct IVelmidiDecoderReport : IUnknown {

@@ -47,6 +47,11 @@ MoxStatus VelmidiDecoderModule::QueryInterface(const MoxGuid* iid, void** out) n
         AddRef();
         return S_OK;
     }
+    if (out != nullptr && iid != nullptr && SameGuid(*iid, kIidIVelmidiSongDetails)) {
+        *out = static_cast<IVelmidiSongDetails*>(this);
+        AddRef();
+        return S_OK;
+    }
     return ZuMoxUnknownImpl::QueryInterface(iid, out);
 }
 
@@ -90,6 +95,12 @@ MoxStatus VelmidiDecoderModule::DescribeSong(const void* bytes, std::uint32_t si
 {
     return split::DescribeSong(renderer::ReadRenderSettings(config), bytes, size, out, cuts, capacity,
                                diagnostics);
+}
+
+MoxStatus VelmidiDecoderModule::GetSongDetails(const void* bytes, std::uint32_t size, SongDetails* out,
+                                               const SongDetailsRoom* room) noexcept
+{
+    return split::DescribeSongDetails(bytes, size, out, room);
 }
 
 std::int32_t VelmidiDecoderModule::ApplySetting(const char16_t* section, const char16_t* key, std::uintptr_t,

@@ -11,7 +11,9 @@
 
 namespace velmidi::mox {
 
-class VelmidiDecoderModule final : public ZuMoxUnknownImpl<IMoxDecoderModule>, public IVelmidiModule {
+class VelmidiDecoderModule final : public ZuMoxUnknownImpl<IMoxDecoderModule>,
+                                   public IVelmidiModule,
+                                   public IVelmidiSongDetails {
 public:
     // Takes a reference of its own on store, held until destruction.
     explicit VelmidiDecoderModule(IMoxConfig* store) noexcept;
@@ -33,6 +35,8 @@ public:
     void SetDiagnostics(IVelmidiDiagnostics* sink) noexcept override;
     MoxStatus DescribeSong(const void* bytes, std::uint32_t size, SongDescription* out, CutRecord* cuts,
                            std::int32_t capacity) noexcept override;
+    MoxStatus GetSongDetails(const void* bytes, std::uint32_t size, SongDetails* out,
+                             const SongDetailsRoom* room) noexcept override;
 
     ModuleInfo info;                    // filled at construction, never changed
     IMoxConfig* config;                 // one reference for the module's life

@@ -257,4 +257,67 @@ std::uint32_t FindSongCopyright(const SmfSequence& seq, char* copyright, std::ui
 // than capacity is cut. Returns the bytes written; 0 when there are none.
 std::uint32_t FindSongText(const SmfSequence& seq, char* text, std::uint32_t capacity);
 
+// ---- what a song holds beyond how it plays ---------------------------------------------
+// For hosts that show a song's details; Open never reads them. Texts point
+// into the file's bytes, valid while the buffer given to Load is.
+struct TempoChange {
+    std::uint32_t tick;
+    std::int32_t timeMs;
+    std::uint32_t microsPerQuarter;
+};
+struct TimeSignature {
+    std::uint32_t tick;
+    std::int32_t timeMs;
+    std::int32_t track;
+    std::uint8_t numerator;
+    std::uint8_t denominatorPower;  // the denominator is 2 to this power
+    std::uint8_t clocksPerClick;
+    std::uint8_t thirtySecondsPerQuarter;
+};
+struct TrackName {
+    std::int32_t track;
+    const std::uint8_t* text;  // trimmed as the title is
+    std::uint32_t length;
+};
+// A channel's change of program (or of bank under it) in the merged list.
+struct ProgramUse {
+    std::int32_t timeMs;
+    std::uint8_t port;  // as the song names it
+    std::uint8_t channel;
+    std::uint8_t program;
+    std::uint8_t bankMsb;  // 0 when never sent
+    std::uint8_t bankLsb;
+};
+enum class LyricBreak : std::uint8_t { None = 0, Line = 1, Paragraph = 2, Header = 3 };
+// Lyric events (FF 05) of every track when the song has any; else the text
+// events (FF 01) of a karaoke file's track named "Words".
+enum class LyricSource : std::uint8_t { None = 0, LyricEvents = 1, KaraokeWords = 2 };
+struct Syllable {
+    std::uint32_t tick;
+    std::int32_t timeMs;
+    std::int32_t track;
+    LyricBreak breakBefore;
+    const std::uint8_t* text;  // its marks taken off
+    std::uint32_t length;
+};
+
+// Each list in song order, malloc'd and owned.
+struct SongDetailLists {
+    TempoChange* tempoChanges = nullptr;
+    std::int32_t tempoChangeCount = 0;
+    TimeSignature* timeSignatures = nullptr;
+    std::int32_t timeSignatureCount = 0;
+    TrackName* trackNames = nullptr;
+    std::int32_t trackNameCount = 0;
+    ProgramUse* programs = nullptr;
+    std::int32_t programCount = 0;
+    Syllable* lyrics = nullptr;
+    std::int32_t lyricCount = 0;
+    LyricSource lyricSource = LyricSource::None;
+    std::uint32_t noteCount = 0;  // sounding note-ons of the merged list
+};
+// From a merged sequence. False, with nothing held, when memory runs out.
+bool GatherSongDetails(const SmfSequence& seq, SongDetailLists& out);
+void FreeSongDetails(SongDetailLists& lists);
+
 }  // namespace velmidi::sequence

@@ -116,6 +116,11 @@ std::int32_t CopyCuts(const sequence::SmfSequence& seq, mox::CutRecord* cuts, st
 mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void* bytes, std::uint32_t size,
                             mox::SongDescription* out, mox::CutRecord* cuts, std::int32_t capacity,
                             const renderer::Diagnostics& diagnostics);
+// The module's details of a song: tempo map, time signatures, track names,
+// program changes, note count and words, each list into the host's buffer
+// up to its capacity, with the full counts in out.
+mox::MoxStatus DescribeSongDetails(const void* bytes, std::uint32_t size, mox::SongDetails* out,
+                                   const mox::SongDetailsRoom* room);
 // One line to the host about this Open.
 void ReportOpen(const OpenContext& context, mox::DiagnosticKind kind, std::int32_t port,
                 const char16_t* line);
