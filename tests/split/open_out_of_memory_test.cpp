@@ -22,6 +22,7 @@
 #include "integration/timed_song.h"
 #include "mox/mox.h"
 #include "mox/velmidi.h"
+#include "support/faulty_streams.h"
 #include "support/process_census.h"
 #include "support/program_link.h"
 #include "support/scratch_folder.h"
@@ -59,8 +60,7 @@ extern "C" velmidi::mox::MoxStatus mox_CreateInstance(const velmidi::mox::MoxGui
 namespace velmidi::testing {
 namespace {
 
-constexpr std::uint32_t kPatternBytes = 300000;  // what each faulty renderer delivers
-constexpr std::uint64_t kMostBlocks = 100000;    // an Open that asks for more is a fault of its own
+constexpr std::uint64_t kMostBlocks = 100000;  // an Open that asks for more is a fault of its own
 
 struct Case {
     const char* name;
@@ -99,15 +99,6 @@ std::vector<Case> Cases()
         {"two ports, a long tempo map and a cut track", many.Build(), "0", false},
         {"one port after a reset, played directly", SongOf({PortTrack(0, direct)}), "0", false},
     };
-}
-
-// Sample s of the renderers' counting pattern as the mix hands it on.
-double PatternSample(std::size_t s, std::size_t renderers)
-{
-    const std::uint8_t low = (2 * s) % 251;
-    const std::uint8_t high = (2 * s + 1) % 251;
-    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
-    return static_cast<double>(renderers) * (value / 32768.0);
 }
 
 std::uint32_t RefCount(mox::IUnknown& object)
