@@ -38,7 +38,7 @@ protected:
     void SetUp() override
     {
         OpenFixture::SetUp();
-        Set(u"MultiportMode", 0);
+        Set("MultiportMode", 0);
     }
 
     void UseFault(const std::string& fault)
@@ -73,12 +73,12 @@ protected:
         return stream;
     }
 
-    void ExpectNothingLeft(const Census& before, FakeFile& file)
+    void ExpectNothingLeft(const Census& before, mox::IMoxFile& file)
     {
         const Census after = TakeCensus();
         EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
         EXPECT_TRUE(TempFiles().empty());
-        EXPECT_EQ(file.RefCount(), 1);
+        EXPECT_EQ(RefCount(file), 1u);
     }
 };
 
