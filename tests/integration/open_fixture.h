@@ -18,7 +18,9 @@
 #include "hosting/host_objects.h"
 #include "hosting/settings_store.h"
 #include "mox/velmidi.h"
+#include "platform/platform.h"
 #include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 #include "support/ref_count.h"
 #include "support/smf_builder.h"
 
