@@ -177,7 +177,7 @@ protected:
     mox::SoundInfo requested_{};
 };
 
-TEST_F(OpenOutOfMemory, EveryHeapBlockOfAnOpenCanFailAndNothingIsLeft)
+TEST_F(OpenOutOfMemory, EveryAllocationOfAnOpenCanFailAndNothingIsLeft)
 {
     for (const Case& c : Cases()) {
         SCOPED_TRACE(c.name);
@@ -186,7 +186,7 @@ TEST_F(OpenOutOfMemory, EveryHeapBlockOfAnOpenCanFailAndNothingIsLeft)
         host::SongFile file(c.song, path.string());
         std::uint64_t failing = 1;
         for (; failing < kMostBlocks; ++failing) {
-            SCOPED_TRACE("heap block " + std::to_string(failing) + " fails");
+            SCOPED_TRACE("allocation " + std::to_string(failing) + " fails");
             common::test::FailHeapBlock(failing);
             // Open must write its out-pointer, whatever the outcome.
             auto* decoder = reinterpret_cast<mox::IMoxDecoder*>(&requested_);
