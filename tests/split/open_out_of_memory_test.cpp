@@ -28,30 +28,19 @@
 #include "support/scratch_folder.h"
 
 // The plug-in makes its objects with new (std::nothrow), and nothing else in
-// this program does: in here they come from the plug-in's heap, so that they
-// are counted and failed with its blocks. Every other new and delete is
-// malloc and free to match.
+// this program does: each one here first asks the plug-in's heap for a probe
+// block, so that it is counted and failed with the plug-in's blocks. The
+// object itself comes from the ordinary new, to be deleted as usual.
 void* operator new(std::size_t bytes, const std::nothrow_t&) noexcept
 {
-    return velmidi::common::HeapAllocate(bytes != 0 ? bytes : 1);
-}
-void* operator new(std::size_t bytes)
-{
-    void* block = std::malloc(bytes != 0 ? bytes : 1);
-    if (block == nullptr) throw std::bad_alloc();
-    return block;
-}
-void operator delete(void* block) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, std::size_t) noexcept
-{
-    std::free(block);
-}
-void operator delete(void* block, const std::nothrow_t&) noexcept
-{
-    std::free(block);
+    void* probe = velmidi::common::HeapAllocate(1);
+    if (probe == nullptr) return nullptr;
+    std::free(probe);
+    try {
+        return ::operator new(bytes);
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
 }
 
 extern "C" velmidi::mox::MoxStatus mox_CreateInstance(const velmidi::mox::MoxGuid* iid, void** out,
