@@ -43,7 +43,7 @@ LoadedPlugin::LoadedPlugin(const std::filesystem::path& pluginPath, mox::IMoxCon
     } else {
         path_ = std::filesystem::absolute(pluginPath);
     }
-    library_ = platform::LoadSharedLibrary(reinterpret_cast<const char*>(path_.u8string().c_str()));
+    library_ = platform::LoadSharedLibrary(path_.c_str());
     if (library_ == nullptr) {
         char reason[512] = {};
         platform::LastLibraryError(reason, sizeof reason);
