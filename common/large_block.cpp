@@ -2,13 +2,13 @@
 
 #include "common/large_block.h"
 
-#include <cstdlib>
+#include "common/heap.h"
 
 namespace velmidi::common {
 
 void* AllocateLargeBlock(std::size_t bytes)
 {
-    void* block = std::malloc(bytes);
+    void* block = HeapAllocate(bytes);
     if (block != nullptr && bytes >= kLargeBlockBytes) AdviseLargePages(block, bytes);
     return block;
 }

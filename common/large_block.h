@@ -9,7 +9,7 @@ namespace velmidi::common {
 
 inline constexpr std::size_t kLargeBlockBytes = std::size_t{4} << 20;  // always spans a 2 MB large page
 
-// malloc(bytes), advised when at least kLargeBlockBytes; nullptr when out of memory.
+// HeapAllocate(bytes), advised when at least kLargeBlockBytes; nullptr when out of memory.
 void* AllocateLargeBlock(std::size_t bytes);
 // Asks for large pages behind the block's pages: a hint, never a failure.
 // Built from the backend's own file (platform/<backend>/large_pages/).

@@ -151,6 +151,10 @@ struct RendererLink {
     // in the view, checked to fit. Answers are then numbered.
     ExtensionRecord* extension = nullptr;
     std::uint32_t requestSerial = 0;  // the number of the last request handed over
+    // How long a renderer gets to answer before the prompt comes up. Always
+    // kAnswerTimeoutMs in the product; a test that waits for the prompt sets
+    // a shorter one before the launch.
+    std::uint32_t answerTimeoutMs = kAnswerTimeoutMs;
 
     // Starts the renderer on songFile and settles the format into info. 1 on
     // success; 0 with the link closed. startMs all ones = no sounding note.

@@ -1,4 +1,4 @@
-// The watchdog wait: a renderer gets kAnswerTimeoutMs to answer, then the user
+// The watchdog wait: a renderer gets answerTimeoutMs to answer, then the user
 // is asked, from a thread of our own, whether to terminate it, while the wait
 // goes on watching the renderer.
 #include "renderer/watchdog.h"
@@ -98,7 +98,7 @@ std::uint32_t RendererLink::WaitRenderer()
     const platform::Handle handles[2] = {processInfo.process, answerEvent};
     const std::uint32_t n = answerEvent != nullptr ? 2 : 1;
     std::uint32_t result = SpinWait(handles, n);
-    if (result == platform::kWaitTimeout) result = platform::WaitAny(handles, n, kAnswerTimeoutMs);
+    if (result == platform::kWaitTimeout) result = platform::WaitAny(handles, n, answerTimeoutMs);
     while (result == platform::kWaitTimeout) {
         const PromptOutcome outcome = PromptOnce(handles, n, rendererPath, processInfo.processId);
         if (outcome.answer == platform::kIdYes) {
@@ -109,7 +109,7 @@ std::uint32_t RendererLink::WaitRenderer()
             return 0;
         }
         if (outcome.pending != platform::kWaitTimeout) return outcome.pending;
-        result = platform::WaitAny(handles, n, kAnswerTimeoutMs);
+        result = platform::WaitAny(handles, n, answerTimeoutMs);
     }
     return result;
 }

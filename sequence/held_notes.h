@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/heap.h"
 #include "sequence/sequence.h"
 
 namespace velmidi::sequence::detail {
@@ -15,7 +16,10 @@ public:
     static constexpr std::uint32_t kSlots = 256 * 16;  // every port byte x 16 channels
 
     // One block, zeroed; null when it cannot be had.
-    static HeldNotes* Make() { return static_cast<HeldNotes*>(std::calloc(1, sizeof(HeldNotes))); }
+    static HeldNotes* Make()
+    {
+        return static_cast<HeldNotes*>(common::HeapAllocateZeroed(1, sizeof(HeldNotes)));
+    }
 
     bool AnyHeld() const { return held_ != 0; }
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "common/heap.h"
 #include "sequence/event_codec.h"
 #include "sequence/merge_cuts.h"
 #include "sequence/tempo_lookup.h"
@@ -185,14 +186,15 @@ void KeepCuts(SmfSequence& seq, const MergeRecord& record, const MergeEnd& end)
     const bool ended = record.stop != StopReason::None || anyLeft;
     const std::int32_t count = damaged + (ended ? 1 : 0) + (end.trimmed != 0 ? 1 : 0);
     if (count == 0) return;
-    auto* cuts = static_cast<SongCut*>(std::calloc(static_cast<std::size_t>(count), sizeof(SongCut)));
+    auto* cuts =
+        static_cast<SongCut*>(common::HeapAllocateZeroed(static_cast<std::size_t>(count), sizeof(SongCut)));
     if (cuts == nullptr) {
         seq.cutCount = -1;
         return;
     }
     // Room for the damaged tracks' ticks, to time them in one walk.
-    auto* keys =
-        static_cast<std::uint64_t*>(std::malloc(static_cast<std::size_t>(damaged) * sizeof(std::uint64_t)));
+    auto* keys = static_cast<std::uint64_t*>(
+        common::HeapAllocate(static_cast<std::size_t>(damaged) * sizeof(std::uint64_t)));
     std::int32_t n = 0;
     Rest left;
     std::uint32_t lastTick = 0;

@@ -7,6 +7,7 @@
 // every track's state stays in the first-level cache, so nothing is gained by
 // fetching the next track's bytes early.
 
+#include "common/heap.h"
 #include "sequence/waiting_tree.h"
 
 namespace velmidi::sequence::detail {
@@ -16,7 +17,8 @@ public:
     // Room for count tracks, each waiting at most once.
     explicit RunQueue(std::uint32_t count)
         : tree_(count),
-          indices_(static_cast<std::uint32_t*>(std::malloc(std::size_t{count} * 2 * sizeof(std::uint32_t))))
+          indices_(static_cast<std::uint32_t*>(
+              common::HeapAllocate(std::size_t{count} * 2 * sizeof(std::uint32_t))))
     {
         runs_[0].indices = indices_;
         runs_[1].indices = indices_ + count;

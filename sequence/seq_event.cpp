@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "common/heap.h"
 #include "sequence/event_codec.h"
 #include "sequence/sequence.h"
 
@@ -26,7 +27,8 @@ void SeqEvent::SetSysEx(const std::uint8_t* bytes, std::uint32_t length, bool pr
     sysEx = nullptr;
     std::size_t n = std::size_t{length} + (prependF0 ? 1 : 0);
     // A block length must fit the header's 32-bit field.
-    auto* block = n <= UINT32_MAX ? static_cast<SysExBlock*>(std::malloc(sizeof(SysExBlock) + n)) : nullptr;
+    auto* block =
+        n <= UINT32_MAX ? static_cast<SysExBlock*>(common::HeapAllocate(sizeof(SysExBlock) + n)) : nullptr;
     if (block == nullptr) {
         kind = EventKind::None;  // never an owner of a missing block
         return;

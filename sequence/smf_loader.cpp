@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/heap.h"
 #include "sequence/sequence.h"
 #include "sequence/tempo_lookup.h"
 #include "sequence/track_scan.h"
@@ -91,7 +92,8 @@ bool SmfSequence::Load(const std::uint8_t* bytes, std::uint32_t size)
         !ReadHeader(bytes, size, offset, &header) || tempoPoints == nullptr) {
         return false;
     }
-    auto* cursors = static_cast<TrackCursor*>(std::calloc(header.trackCount, sizeof(TrackCursor)));
+    auto* cursors =
+        static_cast<TrackCursor*>(common::HeapAllocateZeroed(header.trackCount, sizeof(TrackCursor)));
     if (cursors == nullptr) return false;
     for (std::uint32_t i = 0; i < header.trackCount; ++i) cursors[i].port = 0xFF;
 

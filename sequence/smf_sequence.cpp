@@ -2,6 +2,7 @@
 
 #include <cstdlib>
 
+#include "common/heap.h"
 #include "sequence/sequence.h"
 
 namespace velmidi::sequence {
@@ -15,7 +16,7 @@ constexpr TempoPoint kDefaultTempoPoint{500000, 0, 0.0};  // 120 beats per minut
 
 SmfSequence::SmfSequence()
 {
-    tempoPoints = static_cast<TempoPoint*>(std::malloc(kInitialTempoCapacity * sizeof(TempoPoint)));
+    tempoPoints = static_cast<TempoPoint*>(common::HeapAllocate(kInitialTempoCapacity * sizeof(TempoPoint)));
     if (tempoPoints == nullptr) return;  // an empty map: Load fails rather than guess
     tempoCapacity = kInitialTempoCapacity;
     tempoPoints[0] = kDefaultTempoPoint;
@@ -32,7 +33,7 @@ SmfSequence::~SmfSequence()
 void SmfSequence::ResetFile()
 {
     if (tempoCapacity > kKeptTempoCapacity) {
-        void* kept = std::realloc(tempoPoints, kKeptTempoCapacity * sizeof(TempoPoint));
+        void* kept = common::HeapReallocate(tempoPoints, kKeptTempoCapacity * sizeof(TempoPoint));
         // A failed shrink keeps the larger array, which is just as good.
         if (kept != nullptr) {
             tempoPoints = static_cast<TempoPoint*>(kept);

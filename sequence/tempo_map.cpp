@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/heap.h"
 #include "sequence/sequence.h"
 #include "sequence/tempo_lookup.h"
 
@@ -91,7 +92,7 @@ bool ReserveTempoPoint(SmfSequence& seq)
     const auto capacity = static_cast<std::size_t>(seq.tempoCapacity);
     std::size_t grown = capacity + std::max<std::size_t>(kTempoGrowth, capacity / 2);
     if (grown > INT32_MAX) return false;
-    void* points = std::realloc(seq.tempoPoints, grown * sizeof(TempoPoint));
+    void* points = common::HeapReallocate(seq.tempoPoints, grown * sizeof(TempoPoint));
     if (points == nullptr) return false;
     seq.tempoPoints = static_cast<TempoPoint*>(points);
     seq.tempoCapacity = static_cast<std::int32_t>(grown);
@@ -107,8 +108,8 @@ void SortTempoPoints(SmfSequence& seq)
         // Stable throughout, so that points on one tick stay in the order
         // they were met and the one met last keeps the tick, as one insertion
         // after another would have it.
-        auto* spare =
-            static_cast<TempoPoint*>(std::malloc(static_cast<std::size_t>(count / 2) * sizeof(TempoPoint)));
+        auto* spare = static_cast<TempoPoint*>(
+            common::HeapAllocate(static_cast<std::size_t>(count / 2) * sizeof(TempoPoint)));
         if (spare != nullptr) {
             MergeRuns(seq.tempoPoints, count, firstEnd, spare);
             std::free(spare);

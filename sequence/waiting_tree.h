@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/heap.h"
+
 namespace velmidi::sequence::detail {
 
 inline constexpr std::uint64_t TrackKey(std::uint32_t tick, std::uint32_t index)
@@ -31,7 +33,8 @@ class WinnerTree {
 public:
     explicit WinnerTree(std::uint32_t count)
         : count_(count),
-          nodes_(static_cast<std::uint64_t*>(std::malloc(std::size_t{count} * 2 * sizeof(std::uint64_t))))
+          nodes_(static_cast<std::uint64_t*>(
+              common::HeapAllocate(std::size_t{count} * 2 * sizeof(std::uint64_t))))
     {
         if (nodes_ == nullptr) return;
         for (std::uint32_t p = 0; p < 2 * count; ++p) nodes_[p] = kNoKey;

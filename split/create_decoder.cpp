@@ -2,6 +2,7 @@
 // and the choice between the direct and the split path.
 #include <cstdlib>
 
+#include "common/heap.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -13,8 +14,8 @@ namespace {
 mox::CutRecord* KeptCuts(const sequence::SmfSequence& sequence)
 {
     if (sequence.cutCount <= 0) return nullptr;
-    auto* cuts =
-        static_cast<mox::CutRecord*>(std::malloc(std::size_t(sequence.cutCount) * sizeof(mox::CutRecord)));
+    auto* cuts = static_cast<mox::CutRecord*>(
+        common::HeapAllocate(std::size_t(sequence.cutCount) * sizeof(mox::CutRecord)));
     if (cuts != nullptr) CopyCuts(sequence, cuts, sequence.cutCount);
     return cuts;
 }

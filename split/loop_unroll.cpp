@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/heap.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -119,7 +120,8 @@ struct Writer {
     {
         if (count == capacity) {
             const std::int32_t grown = capacity < 256 ? 256 : capacity * 2;
-            auto* more = static_cast<SeqEvent*>(std::realloc(events, std::size_t(grown) * sizeof(SeqEvent)));
+            auto* more =
+                static_cast<SeqEvent*>(common::HeapReallocate(events, std::size_t(grown) * sizeof(SeqEvent)));
             if (more == nullptr) {
                 failed = true;
                 return nullptr;
@@ -213,7 +215,7 @@ bool UnrollLoop(const sequence::SmfSequence& seq, const LoopTimes& times, Unroll
     out = UnrolledSong{};
     const sequence::SongLoop& loop = seq.loop;
     const SeqEvent* list = seq.events;
-    auto* state = static_cast<LoopState*>(std::malloc(sizeof(LoopState)));
+    auto* state = static_cast<LoopState*>(common::HeapAllocate(sizeof(LoopState)));
     if (state == nullptr) return false;
     ClearState(*state);
     Writer w;

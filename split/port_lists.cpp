@@ -3,6 +3,7 @@
 // and copies of reset and master-volume messages for every other used port.
 #include <cstdlib>
 
+#include "common/heap.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -98,16 +99,16 @@ std::int32_t PlanLists(const SeqEvent* events, std::int32_t eventCount, std::int
 bool AllocateLists(PortCensus& census, CreatedEvents& created, std::int32_t createdCount)
 {
     if (createdCount != 0) {
-        created.records =
-            static_cast<SeqEvent*>(std::calloc(static_cast<std::size_t>(createdCount), sizeof(SeqEvent)));
+        created.records = static_cast<SeqEvent*>(
+            common::HeapAllocateZeroed(static_cast<std::size_t>(createdCount), sizeof(SeqEvent)));
         if (created.records == nullptr) return false;
         created.capacity = createdCount;
     }
     for (PortSlot& slot : census.slots) {
         slot.filled = 0;
         if (slot.count == 0) continue;
-        slot.events =
-            static_cast<SeqEvent**>(std::malloc(static_cast<std::size_t>(slot.count) * sizeof(SeqEvent*)));
+        slot.events = static_cast<SeqEvent**>(
+            common::HeapAllocate(static_cast<std::size_t>(slot.count) * sizeof(SeqEvent*)));
         if (slot.events == nullptr) return false;
     }
     return true;

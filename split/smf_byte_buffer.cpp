@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/heap.h"
 #include "split/split.h"
 
 namespace velmidi::split {
@@ -10,7 +11,7 @@ namespace velmidi::split {
 bool SmfBufferInit(SmfByteBuffer& buffer)
 {
     buffer = SmfByteBuffer{};
-    buffer.data = static_cast<std::uint8_t*>(std::malloc(kSmfBufferStart));
+    buffer.data = static_cast<std::uint8_t*>(common::HeapAllocate(kSmfBufferStart));
     if (buffer.data == nullptr) {
         buffer.failed = true;
         return false;
@@ -30,7 +31,7 @@ void SmfBufferAppend(SmfByteBuffer& buffer, const void* bytes, std::uint64_t n)
     if (buffer.failed) return;
     if (buffer.position + n >= buffer.capacity) {
         const std::uint64_t capacity = buffer.capacity * 3 / 2 + n;
-        void* grown = std::realloc(buffer.data, capacity);
+        void* grown = common::HeapReallocate(buffer.data, capacity);
         if (grown == nullptr) {
             // The old block stays valid and owned; the file is not written.
             buffer.failed = true;

@@ -26,7 +26,7 @@ protected:
         // The hosts' renderers never answer a block: no prompt may come up for them.
         unsetenv("DISPLAY");
         unsetenv("WAYLAND_DISPLAY");
-        Set(u"MultiportMode", 0);
+        Set("MultiportMode", 0);
         song_ = root_ / "songs" / "two_ports.mid";
         ASSERT_TRUE(WriteBytes(song_, TwoPorts()));
     }

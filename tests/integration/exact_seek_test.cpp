@@ -54,7 +54,7 @@ protected:
         EXPECT_EQ(Open(*files_.back(), &decoder), 1u);
         return decoder;
     }
-    std::vector<std::unique_ptr<FakeFile>> files_;
+    std::vector<std::unique_ptr<host::SongFile>> files_;
 };
 
 TEST_F(ExactSeek, AMoveLandsOnItsFrameAndSoundsAsTheSongPlayedOn)
@@ -65,10 +65,10 @@ TEST_F(ExactSeek, AMoveLandsOnItsFrameAndSoundsAsTheSongPlayedOn)
         {"split, lead-in played", true, 0},
         {"split, lead-in skipped", true, 1},
     };
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const PathCase& p : paths) {
         SCOPED_TRACE(p.name);
-        Set(u"SkipSilence", p.skipSilence);
+        Set("SkipSilence", p.skipSilence);
         const std::uint32_t startMs = p.skipSilence != 0 ? kFirstNoteMs : 0;
         const MoveCase moves[] = {
             {"forward into a rest", 0, 1450, 1450, false},
@@ -111,7 +111,7 @@ TEST_F(ExactSeek, AMoveLandsOnItsFrameAndSoundsAsTheSongPlayedOn)
 
 TEST_F(ExactSeek, ATargetPastTheEndGivesTheEnd)
 {
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const bool twoPorts : {false, true}) {
         SCOPED_TRACE(twoPorts ? "split" : "direct");
         mox::IMoxDecoder* decoder = OpenSong(SeekSong(twoPorts), "song.mid");

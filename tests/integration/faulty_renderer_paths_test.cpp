@@ -7,14 +7,13 @@
 
 #include "integration/open_fixture.h"
 #include "integration/timed_song.h"
+#include "support/faulty_streams.h"
 #include "support/process_census.h"
 #include "support/program_link.h"
 #include "support/repeated_answers.h"
 
 namespace velmidi::testing {
 namespace {
-
-constexpr std::uint32_t kPatternBytes = 300000;  // the faulty renderer's counting pattern
 
 struct PathCase {
     const char* name;
@@ -34,22 +33,12 @@ std::vector<PathCase> BothPaths()
     };
 }
 
-// Sample s of the pattern as the decoder hands it on (16-bit, scaled as the
-// mix scales it), added up over the renderers that each deliver it.
-double PatternSample(std::size_t s, std::size_t renderers)
-{
-    const std::uint8_t low = (2 * s) % 251;
-    const std::uint8_t high = (2 * s + 1) % 251;
-    const auto value = static_cast<std::int16_t>(static_cast<std::uint16_t>(low | high << 8));
-    return static_cast<double>(renderers) * (value / 32768.0);
-}
-
 class FaultyRendererPaths : public OpenFixture {
 protected:
     void SetUp() override
     {
         OpenFixture::SetUp();
-        Set(u"MultiportMode", 0);
+        Set("MultiportMode", 0);
     }
 
     void UseFault(const std::string& fault)
@@ -63,36 +52,35 @@ protected:
         return c.renderers == 1 ? root_ / "songs" : Tmp();
     }
 
-    void ExpectNothingLeft(const Census& before, FakeFile& file)
+    // The stream pulled as the table's row says, until it ends.
+    std::vector<double> PullStream(mox::IMoxDecoder* decoder, const PathCase& c, testing::Pull pull)
+    {
+        if (pull == testing::Pull::AtOnce) return RenderAll(decoder, kPatternBytes);
+        // One request per renderer and Render: a block of each.
+        std::vector<double> stream;
+        for (std::uintmax_t answers = 1; answers < 1000; ++answers) {
+            if (pull == testing::Pull::InBlocksOnAnswer &&
+                !WaitForRepeatedAnswers(SongFolder(c), c.renderers, answers)) {
+                ADD_FAILURE() << "no repeated answer " << answers;
+                break;
+            }
+            const std::vector<double> piece = RenderAll(decoder, kBlockFrames);
+            stream.insert(stream.end(), piece.begin(), piece.end());
+            if (piece.size() < 2 * kBlockFrames) break;
+        }
+        for (const auto& entry : std::filesystem::directory_iterator(SongFolder(c)))
+            if (entry.path().extension() == ".answered") std::filesystem::remove(entry.path());
+        return stream;
+    }
+
+    void ExpectNothingLeft(const Census& before, mox::IMoxFile& file)
     {
         const Census after = TakeCensus();
         EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
         EXPECT_TRUE(TempFiles().empty());
-        EXPECT_EQ(file.RefCount(), 1);
+        EXPECT_EQ(RefCount(file), 1u);
     }
 };
-
-TEST_F(FaultyRendererPaths, AMappingCutUnderTheViewEndsTheStream)
-{
-    for (const char* fault : {"truncate-0", "truncate-4096"}) {
-        UseFault(fault);
-        for (const PathCase& c : BothPaths()) {
-            SCOPED_TRACE(std::string(fault) + ", " + c.name);
-            auto file = Song(c.song);
-            const Census before = TakeCensus();
-            mox::IMoxDecoder* decoder = nullptr;
-            ASSERT_EQ(Open(*file, &decoder), 1u);
-            ASSERT_NE(decoder, nullptr);
-            // Blocks of 10000, 0, 4000, 1 and 7000 bytes, then the cut: 5250 whole frames.
-            const std::vector<double> stream = RenderAll(decoder, kPatternBytes);
-            decoder->Release();
-            ASSERT_EQ(stream.size(), 2u * 5250u);
-            for (std::size_t s = 0; s < stream.size(); ++s)
-                ASSERT_EQ(stream[s], PatternSample(s, c.renderers)) << "sample " << s;
-            ExpectNothingLeft(before, *file);
-        }
-    }
-}
 
 TEST_F(FaultyRendererPaths, AMappingThatCouldShrinkFailsTheOpen)
 {
@@ -108,80 +96,28 @@ TEST_F(FaultyRendererPaths, AMappingThatCouldShrinkFailsTheOpen)
     }
 }
 
-TEST_F(FaultyRendererPaths, WhatRenderersPrintNeverReachesOurStdout)
+TEST_F(FaultyRendererPaths, WhatMisbehavingRenderersDeliverComesThroughExactly)
 {
-    UseFault("stdout_junk");
-    for (const PathCase& c : BothPaths()) {
-        SCOPED_TRACE(c.name);
-        auto file = Song(c.song);
-        const Census before = TakeCensus();
-        ::testing::internal::CaptureStdout();
-        std::size_t samples = 0;
-        mox::IMoxDecoder* decoder = nullptr;
-        if (Open(*file, &decoder) == 1 && decoder != nullptr) {
-            samples = RenderAll(decoder, kPatternBytes).size();
-            decoder->Release();
+    for (const FaultyStream& f : kFaultyStreams) {
+        UseFault(f.fault);
+        for (const PathCase& c : BothPaths()) {
+            SCOPED_TRACE(std::string(f.name) + ", " + c.name);
+            auto file = Song(c.song);
+            const Census before = TakeCensus();
+            ::testing::internal::CaptureStdout();
+            std::vector<double> stream;
+            mox::IMoxDecoder* decoder = nullptr;
+            const std::uint32_t songs = Open(*file, &decoder);
+            if (songs == 1 && decoder != nullptr) stream = PullStream(decoder, c, f.pull);
+            if (decoder != nullptr) decoder->Release();
+            const std::string printed = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(songs, 1u);
+            EXPECT_EQ(printed.find("junk"), std::string::npos) << printed;
+            ASSERT_EQ(stream.size(), f.patternBytes / 2);
+            for (std::size_t s = 0; s < stream.size(); ++s)
+                ASSERT_EQ(stream[s], PatternSample(s, c.renderers)) << "sample " << s;
+            ExpectNothingLeft(before, *file);
         }
-        const std::string printed = ::testing::internal::GetCapturedStdout();
-        EXPECT_EQ(samples, kPatternBytes / 2);  // the renderers ran and answered
-        EXPECT_EQ(printed.find("junk"), std::string::npos) << printed;
-        ExpectNothingLeft(before, *file);
-    }
-}
-
-TEST_F(FaultyRendererPaths, AnAnswerGivenTwiceCountsForItsRequestAlone)
-{
-    UseFault("answer_twice");
-    for (const PathCase& c : BothPaths()) {
-        SCOPED_TRACE(c.name);
-        auto file = Song(c.song);
-        const Census before = TakeCensus();
-        mox::IMoxDecoder* decoder = nullptr;
-        ASSERT_EQ(Open(*file, &decoder), 1u);
-        ASSERT_NE(decoder, nullptr);
-        // One request per renderer and Render, sent while each renderer's
-        // second answer to the one before is pending: 2048 frames are one of
-        // its blocks.
-        std::vector<double> stream;
-        for (std::uintmax_t answers = 1; answers < 100; ++answers) {
-            ASSERT_TRUE(WaitForRepeatedAnswers(SongFolder(c), c.renderers, answers));
-            const std::vector<double> piece = RenderAll(decoder, 2048);
-            stream.insert(stream.end(), piece.begin(), piece.end());
-            if (piece.size() < 2 * 2048) break;
-        }
-        decoder->Release();
-        ASSERT_EQ(stream.size(), kPatternBytes / 2);
-        for (std::size_t s = 0; s < stream.size(); ++s)
-            ASSERT_EQ(stream[s], PatternSample(s, c.renderers)) << "sample " << s;
-        for (const auto& entry : std::filesystem::directory_iterator(SongFolder(c)))
-            if (entry.path().extension() == ".answered") std::filesystem::remove(entry.path());
-        ExpectNothingLeft(before, *file);
-    }
-}
-
-TEST_F(FaultyRendererPaths, AnswersNumberedForTheRequestBeforeAreRefused)
-{
-    // Each renderer numbers its answers and gives the previous one again
-    // while every block request waits: the stream is exactly its PCM.
-    UseFault("stale_answers");
-    for (const PathCase& c : BothPaths()) {
-        SCOPED_TRACE(c.name);
-        auto file = Song(c.song);
-        const Census before = TakeCensus();
-        mox::IMoxDecoder* decoder = nullptr;
-        ASSERT_EQ(Open(*file, &decoder), 1u);
-        ASSERT_NE(decoder, nullptr);
-        std::vector<double> stream;
-        for (;;) {
-            const std::vector<double> piece = RenderAll(decoder, 2048);
-            stream.insert(stream.end(), piece.begin(), piece.end());
-            if (piece.size() < 2 * 2048) break;
-        }
-        decoder->Release();
-        ASSERT_EQ(stream.size(), kPatternBytes / 2);
-        for (std::size_t s = 0; s < stream.size(); ++s)
-            ASSERT_EQ(stream[s], PatternSample(s, c.renderers)) << "sample " << s;
-        ExpectNothingLeft(before, *file);
     }
 }
 

@@ -74,10 +74,11 @@ double Peak(const std::vector<double>& pcm)
 
 class FluidSynthLoudness : public FluidSynthFixture {
 protected:
-    std::vector<double> Render(FakeFile& song, const char* renderer, std::int32_t mode, std::int32_t bits)
+    std::vector<double> Render(host::SongFile& song, const char* renderer, std::int32_t mode,
+                               std::int32_t bits)
     {
         UseRenderer(BinDir() / renderer);
-        Set(u"MultiportMode", mode);
+        Set("MultiportMode", mode);
         mox::IMoxDecoder* decoder = nullptr;
         EXPECT_EQ(Open(song, &decoder), 1u);
         if (decoder == nullptr) return {};

@@ -54,7 +54,7 @@ TEST_F(FluidSynthOpen, NotesSoundWhereTheScoreHasThem)
     for (const MusicCase& c : cases) {
         SCOPED_TRACE(c.name);
         UseRenderer(BinDir() / c.renderer);
-        Set(u"MultiportMode", c.mode);
+        Set("MultiportMode", c.mode);
         auto file = Song(PianoSong(c.twoPorts));
         mox::IMoxDecoder* decoder = nullptr;
         ASSERT_EQ(Open(*file, &decoder), 1u);

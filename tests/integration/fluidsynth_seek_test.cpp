@@ -89,10 +89,10 @@ TEST_F(FluidSynthSeek, TwoSecondsAfterTheTargetItSoundsAsTheSongPlayedOn)
         {"split, lead-in skipped", true, 1},
     };
     UseRenderer(BinDir() / "TimidiS4.exe");
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Set(u"SkipSilence", c.skipSilence);
+        Set("SkipSilence", c.skipSilence);
         auto straightFile = Song(StateSong(c.twoPorts), "straight.mid");
         mox::IMoxDecoder* straight = nullptr;
         ASSERT_EQ(Open(*straightFile, &straight), 1u);

@@ -28,7 +28,7 @@ TEST_F(LongTempFolder, OnlyAFolderThatHoldsWholeNamesIsUsed)
     };
     // Port 0 sounds at 100 ms and has died away long before port 1 sounds at 1 s.
     const Bytes song = SongOf({PortTrack(0, OrganNote(100, 150)), PortTrack(1, OrganNote(1000, 1200, 64))});
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const FolderCase& c : cases) {
         SCOPED_TRACE(c.name);
         const std::string base = (root_ / "t").string() + "/";

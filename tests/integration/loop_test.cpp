@@ -99,7 +99,7 @@ protected:
         decoder->Release();
         return pcm;
     }
-    std::vector<std::unique_ptr<FakeFile>> files_;
+    std::vector<std::unique_ptr<host::SongFile>> files_;
 };
 
 struct PathCase {
@@ -125,12 +125,12 @@ const MarkCase kMarks[] = {{"markers", Mark::Markers},
 
 TEST_F(Loops, ThreePassesAndASecondsFade)
 {
-    Set(u"MultiportMode", 0);
-    Set(u"LoopCount", 3);
-    Set(u"LoopFadeMs", 1000);
+    Set("MultiportMode", 0);
+    Set("LoopCount", 3);
+    Set("LoopFadeMs", 1000);
     for (const PathCase& p : kPaths) {
         SCOPED_TRACE(p.name);
-        Set(u"SkipSilence", p.skipSilence);
+        Set("SkipSilence", p.skipSilence);
         const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
         for (const MarkCase& m : kMarks) {
             SCOPED_TRACE(m.name);
@@ -178,12 +178,12 @@ void ExpectFallingGain(const std::vector<double>& pass, const std::vector<double
 
 TEST_F(Loops, PassesRepeatBitForBitAndTheFadeOnlyFalls)
 {
-    Set(u"MultiportMode", 0);
-    Set(u"LoopCount", 3);
-    Set(u"LoopFadeMs", 1000);
+    Set("MultiportMode", 0);
+    Set("LoopCount", 3);
+    Set("LoopFadeMs", 1000);
     for (const PathCase& p : kPaths) {
         SCOPED_TRACE(p.name);
-        Set(u"SkipSilence", p.skipSilence);
+        Set("SkipSilence", p.skipSilence);
         const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
         for (const MarkCase& m : kMarks) {
             SCOPED_TRACE(m.name);
@@ -208,9 +208,9 @@ TEST_F(Loops, PassesRepeatBitForBitAndTheFadeOnlyFalls)
 // pass before, so it is held to the straight render once that tail has died.
 TEST_F(Loops, ASeekIntoALaterPassOrTheFadeSoundsAsAStraightRender)
 {
-    Set(u"MultiportMode", 0);
-    Set(u"LoopCount", 3);
-    Set(u"LoopFadeMs", 1000);
+    Set("MultiportMode", 0);
+    Set("LoopCount", 3);
+    Set("LoopFadeMs", 1000);
     struct Target {
         const char* name;
         std::uint32_t fromMs;  // where the stream is when asked
@@ -223,7 +223,7 @@ TEST_F(Loops, ASeekIntoALaterPassOrTheFadeSoundsAsAStraightRender)
                               {"exact, back from the fade to the first pass", 8500, 2100, true}};
     for (const PathCase& p : kPaths) {
         SCOPED_TRACE(p.name);
-        Set(u"SkipSilence", p.skipSilence);
+        Set("SkipSilence", p.skipSilence);
         const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
         const Bytes song = LoopedSong(Mark::Markers, p.twoPorts);
         const std::vector<double> straight = Play(song, p.piece);
@@ -281,14 +281,14 @@ Bytes EarlyQuietSong(bool twoPorts)
 // reports, although the body's last note ends well before that.
 TEST_F(Loops, WithoutAFadeTheStreamLastsToTheEndOfTheLastPass)
 {
-    Set(u"MultiportMode", 0);
-    Set(u"LoopFadeMs", 0);
+    Set("MultiportMode", 0);
+    Set("LoopFadeMs", 0);
     for (const std::int32_t passes : {1, 2}) {
         SCOPED_TRACE(std::to_string(passes) + " passes");
-        Set(u"LoopCount", passes);
+        Set("LoopCount", passes);
         for (const PathCase& p : kPaths) {
             SCOPED_TRACE(p.name);
-            Set(u"SkipSilence", p.skipSilence);
+            Set("SkipSilence", p.skipSilence);
             const std::uint32_t startMs = p.skipSilence != 0 ? 500 : 0;
             const std::uint32_t endMs = 2000 + 2000 * static_cast<std::uint32_t>(passes);
             mox::IMoxDecoder* decoder = OpenSong(EarlyQuietSong(p.twoPorts));
@@ -303,18 +303,18 @@ TEST_F(Loops, WithoutAFadeTheStreamLastsToTheEndOfTheLastPass)
 
 TEST_F(Loops, NoLoopCountPlaysEverySongAsWritten)
 {
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     // First with a store that has never heard of the loop settings, then with a count of 0.
     std::vector<std::vector<double>> unset;
     for (int round = 0; round < 2; ++round) {
         if (round == 1) {
-            Set(u"LoopCount", 0);
-            Set(u"LoopFadeMs", 5000);
+            Set("LoopCount", 0);
+            Set("LoopFadeMs", 5000);
         }
         std::size_t n = 0;
         for (const PathCase& p : kPaths) {
             SCOPED_TRACE(p.name);
-            Set(u"SkipSilence", p.skipSilence);
+            Set("SkipSilence", p.skipSilence);
             for (const MarkCase& m : kMarks) {
                 SCOPED_TRACE(m.name);
                 const std::vector<double> pcm = Play(LoopedSong(m.mark, p.twoPorts), p.piece);

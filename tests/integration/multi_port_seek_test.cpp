@@ -59,10 +59,10 @@ TEST_F(MultiPortSeek, ABackwardSeekAfterAPortEndedPlaysAsAStraightRenderFromItsR
         {"lead-in skipped, back by less than the lead-in", 1, kFirstNoteMs, 8000 - kFirstNoteMs / 2},
     };
     const Bytes song = PortsEndingApartSong();
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Set(u"SkipSilence", c.skipSilence);
+        Set("SkipSilence", c.skipSilence);
         auto file = Song(song);
         mox::IMoxDecoder* decoder = nullptr;
         ASSERT_EQ(Open(*file, &decoder), 1u);

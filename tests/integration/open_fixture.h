@@ -1,7 +1,8 @@
 #pragma once
-// End-to-end set-up for Open: velmidi.mox loaded as a player loads it, the
-// real renderer program on its tone engine, a private temporary folder, and
-// small MIDI files written by the test.
+// End-to-end set-up for Open: velmidi.mox loaded as a player loads it, with
+// the host objects every host of ours gives it (its settings store, host
+// services, song files), the real renderer program on its tone engine, a
+// private temporary folder, and small MIDI files written by the test.
 
 #include <gtest/gtest.h>
 
@@ -14,16 +15,16 @@
 #include <string>
 #include <vector>
 
+#include "hosting/host_objects.h"
+#include "hosting/settings_store.h"
 #include "mox/velmidi.h"
+#include "platform/platform.h"
 #include "support/fake_host.h"
+#include "support/loaded_plugin.h"
+#include "support/ref_count.h"
 #include "support/smf_builder.h"
 
 namespace velmidi::testing {
-
-inline std::u16string Wide(const std::string& text)
-{
-    return std::u16string(text.begin(), text.end());
-}
 
 inline std::filesystem::path BinDir()
 {
@@ -48,8 +49,10 @@ protected:
         ASSERT_EQ(setenv("VELMIDI_ENGINE", "tone", 1), 0);
         plugin_ = std::make_unique<LoadedPlugin>((BinDir() / "velmidi.mox").c_str());
         ASSERT_TRUE(plugin_->Ok()) << plugin_->Error();
-        host_ = std::make_unique<FakeHost>(&store_);
-        module_ = plugin_->CreateModule(host_->AsUnknown());
+        // No settings file: every value comes from the test, for this run only.
+        store_ = std::make_unique<host::SettingsStore>(root_ / "settings.ini");
+        services_ = std::make_unique<host::HostServices>(store_.get());
+        module_ = plugin_->CreateModule(services_.get());
         ASSERT_NE(module_, nullptr);
         UseRenderer(BinDir() / "TimidiCP.exe");
         requested_.size = 100;
@@ -64,11 +67,8 @@ protected:
 
     std::filesystem::path Tmp() const { return root_ / "tmp"; }
 
-    void UseRenderer(const std::filesystem::path& path)
-    {
-        store_.PutString(u"General", u"TimidiCPPath", Wide(path.string()));
-    }
-    void Set(const char16_t* key, std::int64_t value) { store_.PutInteger(u"General", key, value); }
+    void UseRenderer(const std::filesystem::path& path) { store_->Override("TimidiCPPath", path.string()); }
+    void Set(const std::string& key, std::int64_t value) { store_->Override(key, std::to_string(value)); }
 
     // A renderer stand-in: a shell script under the given file name.
     std::filesystem::path Script(const std::string& name, const std::string& body)
@@ -82,14 +82,14 @@ protected:
     }
 
     // The song as a file on disk and as the host's file object.
-    std::unique_ptr<FakeFile> Song(const Bytes& bytes, const char* name = "song.mid")
+    std::unique_ptr<host::SongFile> Song(const Bytes& bytes, const char* name = "song.mid")
     {
         const std::filesystem::path path = root_ / "songs" / name;
         EXPECT_TRUE(WriteBytes(path, bytes));
-        return std::make_unique<FakeFile>(bytes, path.string());
+        return std::make_unique<host::SongFile>(bytes, path.string());
     }
 
-    std::uint32_t Open(FakeFile& file, mox::IMoxDecoder** decoder)
+    std::uint32_t Open(mox::IMoxFile& file, mox::IMoxDecoder** decoder)
     {
         *decoder = reinterpret_cast<mox::IMoxDecoder*>(&requested_);  // Open must always write it
         return module_->Open(&requested_, &file, nullptr, decoder);
@@ -115,8 +115,8 @@ protected:
     }
 
     std::filesystem::path root_;
-    FakeStore store_;
-    std::unique_ptr<FakeHost> host_;
+    std::unique_ptr<host::SettingsStore> store_;
+    std::unique_ptr<host::HostServices> services_;
     std::unique_ptr<LoadedPlugin> plugin_;
     mox::IMoxDecoderModule* module_ = nullptr;
     mox::SoundInfo requested_{};

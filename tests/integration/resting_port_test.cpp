@@ -57,8 +57,8 @@ protected:
     std::vector<double> RenderUntil(const PathCase& c, const Bytes& song, std::uint32_t untilMs)
     {
         UseRenderer(BinDir() / c.renderer);
-        Set(u"MultiportMode", c.mode);
-        Set(u"SkipSilence", 0);
+        Set("MultiportMode", c.mode);
+        Set("SkipSilence", 0);
         auto file = Song(song);
         mox::IMoxDecoder* decoder = nullptr;
         EXPECT_EQ(Open(*file, &decoder), 1u);

@@ -35,7 +35,7 @@ TEST_F(DirectPath, AOnePortSongWithAResetPlaysItsOwnFileAndHoldsTheHostFileOnce)
     EXPECT_EQ(info.bitsPerSample, 16);
     EXPECT_EQ(info.maxRenderFrames, 0u);
     EXPECT_EQ(+info.duration, 700u * 10000u);
-    EXPECT_EQ(file->RefCount(), 2);
+    EXPECT_EQ(RefCount(*file), 2u);
     EXPECT_TRUE(TempFiles().empty());  // the renderer plays the song's own path
 
     const std::vector<double> pcm = RenderAll(decoder, FramesAt(800));
@@ -44,7 +44,7 @@ TEST_F(DirectPath, AOnePortSongWithAResetPlaysItsOwnFileAndHoldsTheHostFileOnce)
     EXPECT_LT(onset, static_cast<long>(FramesAt(501)));
 
     decoder->Release();
-    EXPECT_EQ(file->RefCount(), 1);
+    EXPECT_EQ(RefCount(*file), 1u);
     EXPECT_TRUE(std::filesystem::exists(root_ / "songs" / "song.mid"));
 }
 
@@ -55,7 +55,7 @@ TEST_F(DirectPath, AFailedLaunchLeavesTheHostFileAlone)
     mox::IMoxDecoder* decoder = nullptr;
     EXPECT_EQ(Open(*file, &decoder), 0u);
     EXPECT_EQ(decoder, nullptr);
-    EXPECT_EQ(file->RefCount(), 1);
+    EXPECT_EQ(RefCount(*file), 1u);
 }
 
 struct HostFailureCase {
@@ -82,7 +82,7 @@ TEST_F(DirectPath, NoDecoderWhenTheHostCannotGiveTheBytesOrAUsableName)
         mox::IMoxDecoder* decoder = nullptr;
         EXPECT_EQ(Open(file, &decoder), 0u);
         EXPECT_EQ(decoder, nullptr);
-        EXPECT_EQ(file.RefCount(), 1);
+        EXPECT_EQ(RefCount(file), 1u);
         EXPECT_EQ(file.GetRealFileNameCalls(), c.failBuffer ? 0 : 1);
     }
 }
@@ -109,7 +109,7 @@ TEST_F(SplitPath, AOnePortSongWithoutResetPlaysOneTemporaryFileThroughItsOwnDeco
     EXPECT_EQ(info.bitsPerSample, 16);  // not the mix
     EXPECT_EQ(info.maxRenderFrames, 0u);
     EXPECT_EQ(+info.duration, mox::kUnknownDuration);
-    EXPECT_EQ(file->RefCount(), 1);
+    EXPECT_EQ(RefCount(*file), 1u);
     ASSERT_EQ(TempFiles().size(), 1u);
     const long onset = FirstSound(RenderAll(decoder, FramesAt(400)));
     EXPECT_GE(onset, static_cast<long>(FramesAt(300)));
@@ -126,7 +126,7 @@ struct PortsCase {
 TEST_F(SplitPath, SplitModeMixesOneRendererPerPortForTheSongsLength)
 {
     const PortsCase cases[] = {{"two ports", 2}, {"three ports", 3}};
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const PortsCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto file = Song(PortsSong(c.ports));
@@ -157,7 +157,7 @@ TEST_F(SplitPath, SplitModeMixesOneRendererPerPortForTheSongsLength)
 TEST_F(SplitPath, SingleModeWritesOneFileWithPortPrefixesForOneRenderer)
 {
     UseRenderer(BinDir() / "TimidiS4.exe");
-    Set(u"MultiportMode", 1);
+    Set("MultiportMode", 1);
     auto file = Song(PortsSong(3));
     mox::IMoxDecoder* decoder = nullptr;
     ASSERT_EQ(Open(*file, &decoder), 1u);
@@ -186,7 +186,7 @@ TEST_F(SplitPath, APortWhoseRendererFailsIsLeftOutAndItsFileRemoved)
     const std::string real = (BinDir() / "TimidiCP.exe").string();
     UseRenderer(
         Script("TimidiCP.exe", "case \"$1\" in *01.mid) exit 3;; esac\nexec \"" + real + "\" \"$@\""));
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     auto file = Song(PortsSong(3));
     mox::IMoxDecoder* decoder = nullptr;
     ASSERT_EQ(Open(*file, &decoder), 1u);
@@ -220,7 +220,7 @@ TEST_F(SplitPath, EveryPortsRendererIsStartedBeforeAnyIsWaitedFor)
     body = std::regex_replace(body, std::regex("MARKS"), marks.string());
     body = std::regex_replace(body, std::regex("REAL"), (BinDir() / "TimidiCP.exe").string());
     UseRenderer(Script("TimidiCP.exe", body));
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     auto file = Song(PortsSong(3));
     mox::IMoxDecoder* decoder = nullptr;
     ASSERT_EQ(Open(*file, &decoder), 1u);
@@ -237,13 +237,13 @@ TEST_F(SplitPath, EveryPortsRendererIsStartedBeforeAnyIsWaitedFor)
 TEST_F(SplitPath, NoDecoderAndNoFileWhenEveryRendererFails)
 {
     UseRenderer(Script("TimidiCP.exe", "exit 1"));
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     auto file = Song(PortsSong(2));
     mox::IMoxDecoder* decoder = nullptr;
     EXPECT_EQ(Open(*file, &decoder), 0u);
     EXPECT_EQ(decoder, nullptr);
     EXPECT_TRUE(TempFiles().empty());
-    EXPECT_EQ(file->RefCount(), 1);
+    EXPECT_EQ(RefCount(*file), 1u);
 }
 
 TEST_F(SplitPath, RenderersThatDisagreeOnTheRateGiveNoDecoderAndLeaveNothing)
@@ -253,8 +253,8 @@ TEST_F(SplitPath, RenderersThatDisagreeOnTheRateGiveNoDecoderAndLeaveNothing)
     UseRenderer(Script("TimidiS4.exe", "case \"$2\" in *01.mid) shift; exec \"" + bin +
                                            "/TimidiCP.exe\" \"$@\";; esac\nexec \"" + bin +
                                            "/TimidiS4.exe\" \"$@\""));
-    Set(u"MultiportMode", 0);
-    Set(u"SampleRate", -48000);
+    Set("MultiportMode", 0);
+    Set("SampleRate", -48000);
     auto file = Song(PortsSong(2));
     mox::IMoxDecoder* decoder = nullptr;
     EXPECT_EQ(Open(*file, &decoder), 0u);

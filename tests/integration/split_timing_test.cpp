@@ -44,8 +44,8 @@ TEST_F(SplitTiming, EveryPortsFirstNoteLandsAtItsSongTime)
     for (const TimingCase& c : cases) {
         SCOPED_TRACE(c.name);
         UseRenderer(BinDir() / c.renderer);
-        Set(u"MultiportMode", c.mode);
-        Set(u"SkipSilence", c.skipSilence);
+        Set("MultiportMode", c.mode);
+        Set("SkipSilence", c.skipSilence);
         auto file = Song(StaggeredSong());
         mox::IMoxDecoder* decoder = nullptr;
         ASSERT_EQ(Open(*file, &decoder), 1u);
@@ -71,10 +71,10 @@ struct SeekCase {
 TEST_F(SplitTiming, ABackwardSeekRestartsEveryPortFromTheSongsStart)
 {
     const SeekCase cases[] = {{"lead-in played", 0, 0}, {"lead-in skipped", 1, 400}};
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const SeekCase& c : cases) {
         SCOPED_TRACE(c.name);
-        Set(u"SkipSilence", c.skipSilence);
+        Set("SkipSilence", c.skipSilence);
         auto file = Song(StaggeredSong());
         mox::IMoxDecoder* decoder = nullptr;
         ASSERT_EQ(Open(*file, &decoder), 1u);

@@ -29,7 +29,7 @@ TEST_F(UnreachableRenderer, OpenGivesUpAtOnceAndLeavesNothing)
     // It answers its start-up, makes neither its event nor its mapping, and
     // leaves by itself only after 20 s, far beyond what a launch may take.
     UseRenderer(LinkProgram(VELMIDI_FAULTY_RENDERER, root_ / "unreachable-20000.exe"));
-    Set(u"MultiportMode", 0);
+    Set("MultiportMode", 0);
     for (const UnreachableCase& c : cases) {
         SCOPED_TRACE(c.name);
         auto file = Song(c.song);
@@ -46,7 +46,7 @@ TEST_F(UnreachableRenderer, OpenGivesUpAtOnceAndLeavesNothing)
         const Census after = TakeCensus();
         EXPECT_EQ(after, before) << "before: " << Describe(before) << "\nafter:  " << Describe(after);
         EXPECT_TRUE(TempFiles().empty());
-        EXPECT_EQ(file->RefCount(), 1);
+        EXPECT_EQ(RefCount(*file), 1u);
     }
 }
 

@@ -10,11 +10,11 @@
 #include "mox/mox.h"
 #include "plugin_test_util.h"
 #include "support/fake_host.h"
+#include "support/printable.h"
 
 namespace velmidi::mox {
 namespace {
 
-using testing::FakeStore;
 using testing::Printable;
 
 class ApplySettingTest : public testing::LoadedModuleTest {
@@ -62,7 +62,7 @@ TEST_F(ApplySettingTest, EverythingButTheActionsIsHandedToTheStoreVerbatim)
 TEST_F(ApplySettingTest, TheActionsAreCarriedOutAndWriteNothing)
 {
     // A configured folder without the programs: each action runs, and finds nothing to start.
-    store_.PutString(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe"));
+    store_.Store().SetStr(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe").c_str());
     const char16_t* actions[] = {u"ExecTimidiS4", u"ExecTimidi95", u"OpenTimidi95Folder"};
     for (const char16_t* key : actions) {
         SCOPED_TRACE(Printable(key));
@@ -81,7 +81,7 @@ TEST_F(ApplySettingTest, WithoutAUsableRendererPathTheActionsStillGiveZero)
     const char16_t* paths[] = {u"", u"Timidi95.exe"};
     const char16_t* actions[] = {u"ExecTimidiS4", u"ExecTimidi95", u"OpenTimidi95Folder"};
     for (const char16_t* path : paths) {
-        store_.PutString(u"General", u"TimidiCPPath", path);
+        store_.Store().SetStr(u"General", u"TimidiCPPath", path);
         for (const char16_t* key : actions) {
             SCOPED_TRACE(Printable(path) + " " + Printable(key));
             EXPECT_EQ(module_->ApplySetting(u"General", key, 0, 0, u""), 0);
@@ -93,7 +93,7 @@ TEST_F(ApplySettingTest, WithoutAUsableRendererPathTheActionsStillGiveZero)
 TEST_F(ApplySettingTest, StartTimidi95StartsTheProgramOfTheConfiguredFolder)
 {
     ASSERT_TRUE(testing::InstallFakeTimidi95(folder_.Path()));
-    store_.PutString(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe"));
+    store_.Store().SetStr(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe").c_str());
     EXPECT_EQ(module_->ApplySetting(u"General", u"ExecTimidi95", 0, 0, u""), 0);
     const std::vector<std::string> record = testing::WaitForStartRecord(folder_.Path());
     ASSERT_FALSE(record.empty()) << "Timidi95.exe was not started";

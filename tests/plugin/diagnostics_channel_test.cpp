@@ -7,9 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "hosting/host_objects.h"
+#include "hosting/settings_store.h"
 #include "mox/mox.h"
 #include "mox/velmidi.h"
-#include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 #include "support/smf_builder.h"
 
 namespace velmidi::testing {
@@ -42,11 +44,11 @@ TEST(DiagnosticsChannel, TheModuleHoldsTheSinkAndTellsItWhyOpenFailed)
 {
     LoadedPlugin plugin{VELMIDI_MOX_PATH};
     ASSERT_TRUE(plugin.Ok()) << plugin.Error();
-    FakeStore store;
-    store.PutString(u"General", u"TimidiCPPath", u"/nonexistent/folder/TimidiS4.exe");
-    FakeHost host(&store);
+    host::SettingsStore store{std::filesystem::path()};  // no settings file: in memory alone
+    store.Override("TimidiCPPath", "/nonexistent/folder/TimidiS4.exe");
+    host::HostServices services(&store);
     RecordingSink sink;
-    mox::IMoxDecoderModule* module = plugin.CreateModule(host.AsUnknown());
+    mox::IMoxDecoderModule* module = plugin.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     void* extension = nullptr;
     ASSERT_EQ(module->QueryInterface(&mox::kIidIVelmidiModule, &extension), mox::S_OK);
@@ -58,7 +60,7 @@ TEST(DiagnosticsChannel, TheModuleHoldsTheSinkAndTellsItWhyOpenFailed)
                            .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(0), NoteOn(0, 60, 100),
                                    Delta(480), NoteOff(0, 60), Delta(0), EndOfTrack()})
                            .Build();
-    FakeFile file(song, "song.mid");
+    host::SongFile file(song, "song.mid");
     mox::IMoxDecoder* decoder = nullptr;
     EXPECT_EQ(module->Open(nullptr, &file, nullptr, &decoder), 0u);
     EXPECT_EQ(decoder, nullptr);

@@ -17,7 +17,7 @@
 
 #include "mox/mox.h"
 #include "plugin/recording_host.h"
-#include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 #include "support/smf_builder.h"
 #include "windows/test_songs.h"
 

@@ -1,12 +1,15 @@
 #pragma once
 // The fixture of the tests that drive the built velmidi.mox: loaded the way
-// a player loads it, with one module over a fake host and its in-memory
-// store. A derived SetUp calls this one first and stops on its failure.
+// a player loads it, with one module over the host's own services and a
+// store held in memory that records the calls made on it. A derived SetUp
+// calls this one first and stops on its failure.
 
 #include <gtest/gtest.h>
 
+#include "hosting/host_objects.h"
 #include "mox/mox.h"
 #include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 
 namespace velmidi::testing {
 
@@ -15,7 +18,7 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(plugin_.Ok()) << plugin_.Error();
-        module_ = plugin_.CreateModule(host_.AsUnknown());
+        module_ = plugin_.CreateModule(&services_);
         ASSERT_NE(module_, nullptr);
     }
     void TearDown() override
@@ -25,8 +28,8 @@ protected:
     }
 
     LoadedPlugin plugin_{VELMIDI_MOX_PATH};
-    FakeStore store_;
-    FakeHost host_{&store_};
+    RecordingStore store_;
+    host::HostServices services_{&store_};
     mox::IMoxDecoderModule* module_ = nullptr;
 };
 

@@ -5,16 +5,23 @@
 #include <cstring>
 #include <string>
 
+#include "hosting/host_objects.h"
+#include "hosting/settings_store.h"
 #include "mox/mox.h"
 #include "support/fake_host.h"
+#include "support/loaded_plugin.h"
+#include "support/ref_count.h"
 
 namespace velmidi::mox {
 namespace {
 
 using testing::FakeHost;
 using testing::FakeHostOptions;
-using testing::FakeStore;
 using testing::LoadedPlugin;
+using testing::RecordingStore;
+using testing::RefCount;
+
+const std::filesystem::path kNoSettingsFile;  // the host's store then lives in memory alone
 
 class ModuleTest : public ::testing::Test {
 protected:
@@ -25,33 +32,33 @@ protected:
 
 TEST_F(ModuleTest, TheExportRefusesEveryOtherInterface)
 {
-    FakeStore store;
+    host::SettingsStore store{kNoSettingsFile};
     FakeHost host(&store);
     const MoxGuid* refused[] = {&kIidIUnknown, &kIidIMoxConfig, &kIidIMoxDecoder, &kVelmidiModuleGuid};
     for (const MoxGuid* iid : refused) {
         void* out = reinterpret_cast<void*>(0x1234);
-        EXPECT_EQ(plugin_.CreateInstance()(iid, &out, host.AsUnknown()), E_NOINTERFACE);
+        EXPECT_EQ(plugin_.CreateInstance()(iid, &out, &host), E_NOINTERFACE);
         EXPECT_EQ(out, nullptr);
     }
     // Nothing was made, so the host was never asked for anything.
     EXPECT_EQ(host.ServicesQueries(), 0);
     EXPECT_EQ(host.CreateObjectCalls(), 0);
-    EXPECT_EQ(store.RefCount(), 1);
+    EXPECT_EQ(RefCount(store), 1u);
 }
 
 TEST_F(ModuleTest, TheModuleHoldsOneReferenceOnTheHostsStoreForItsLife)
 {
-    FakeStore store;
+    host::SettingsStore store{kNoSettingsFile};
     FakeHost host(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    IMoxDecoderModule* module = plugin_.CreateModule(&host);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(host.ServicesQueries(), 1);
     EXPECT_EQ(host.CreateObjectCalls(), 1);
     EXPECT_TRUE(host.LastCreateObjectWasForStore());
-    EXPECT_EQ(host.RefCount(), 1) << "the services object is released right after use";
-    EXPECT_EQ(store.RefCount(), 2);
+    EXPECT_EQ(RefCount(host), 1u) << "the services object is released right after use";
+    EXPECT_EQ(RefCount(store), 2u);
     EXPECT_EQ(module->Release(), 0u);
-    EXPECT_EQ(store.RefCount(), 1);
+    EXPECT_EQ(RefCount(store), 1u);
 }
 
 TEST_F(ModuleTest, WithoutAStoreFromTheHostTheModuleRunsOnAnEmptyOne)
@@ -67,21 +74,21 @@ TEST_F(ModuleTest, WithoutAStoreFromTheHostTheModuleRunsOnAnEmptyOne)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeStore store;
-        store.PutString(u"General", u"TimidiCPPath", u"/opt/Timidi95/TimidiCP.exe");
+        RecordingStore store;
+        store.Store().Override("TimidiCPPath", "/opt/Timidi95/TimidiCP.exe");
         FakeHost host(&store, c.options);
-        IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+        IMoxDecoderModule* module = plugin_.CreateModule(&host);
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(host.ServicesQueries(), 1);
         EXPECT_EQ(host.CreateObjectCalls(), c.wantCreateObjectCalls);
-        EXPECT_EQ(host.RefCount(), 1);
+        EXPECT_EQ(RefCount(host), 1u);
         // A changed value is still taken (and dropped), and an action reads
         // its path from the empty store, never from the host's.
         EXPECT_EQ(module->ApplySetting(u"General", u"MultiportMode", 0, 0, u"1"), 2);
         EXPECT_EQ(module->ApplySetting(u"General", u"ExecTimidi95", 0, 0, u""), 0);
         EXPECT_EQ(store.GetStrCount(), 0);
         EXPECT_EQ(store.WriteCount(), 0);
-        EXPECT_EQ(store.RefCount(), 1);
+        EXPECT_EQ(RefCount(store), 1u);
         EXPECT_EQ(module->Release(), 0u);
     }
 }
@@ -96,9 +103,9 @@ TEST_F(ModuleTest, ANullHostGetsAModuleOnAnEmptyStore)
 
 TEST_F(ModuleTest, ReferenceCountsAndQueriesFollowTheComponentObjectRules)
 {
-    FakeStore store;
-    FakeHost host(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    host::SettingsStore store{kNoSettingsFile};
+    host::HostServices services(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->AddRef(), 2u);
     EXPECT_EQ(module->Release(), 1u);
@@ -117,32 +124,32 @@ TEST_F(ModuleTest, ReferenceCountsAndQueriesFollowTheComponentObjectRules)
     EXPECT_EQ(out, static_cast<void*>(module));
     EXPECT_EQ(module->Release(), 2u);
     EXPECT_EQ(module->Release(), 1u);
-    EXPECT_EQ(store.RefCount(), 2);
+    EXPECT_EQ(RefCount(store), 2u);
     EXPECT_EQ(module->Release(), 0u);
-    EXPECT_EQ(store.RefCount(), 1);
+    EXPECT_EQ(RefCount(store), 1u);
 }
 
 TEST_F(ModuleTest, EachModuleIsItsOwnObjectOnTheSameStore)
 {
-    FakeStore store;
-    FakeHost host(&store);
-    IMoxDecoderModule* first = plugin_.CreateModule(host.AsUnknown());
-    IMoxDecoderModule* second = plugin_.CreateModule(host.AsUnknown());
+    host::SettingsStore store{kNoSettingsFile};
+    host::HostServices services(&store);
+    IMoxDecoderModule* first = plugin_.CreateModule(&services);
+    IMoxDecoderModule* second = plugin_.CreateModule(&services);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
-    EXPECT_EQ(store.RefCount(), 3);
+    EXPECT_EQ(RefCount(store), 3u);
     first->Release();
-    EXPECT_EQ(store.RefCount(), 2);
+    EXPECT_EQ(RefCount(store), 2u);
     second->Release();
-    EXPECT_EQ(store.RefCount(), 1);
+    EXPECT_EQ(RefCount(store), 1u);
 }
 
 TEST_F(ModuleTest, TheDescriptionIsFixedAndStaysAtOneAddress)
 {
-    FakeStore store;
-    FakeHost host(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    host::SettingsStore store{kNoSettingsFile};
+    host::HostServices services(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     const ModuleInfo* viaOut = nullptr;
     const ModuleInfo* info = module->GetInfo(&viaOut);
@@ -177,18 +184,18 @@ TEST_F(ModuleTest, TheDescriptionIsFixedAndStaysAtOneAddress)
 
 TEST_F(ModuleTest, OpenWithoutADecoderWritesNullAndReturnsZero)
 {
-    FakeStore store;
-    FakeHost host(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(host.AsUnknown());
+    host::SettingsStore store{kNoSettingsFile};
+    host::HostServices services(&store);
+    IMoxDecoderModule* module = plugin_.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     // Not a MIDI file: no decoder can come of it.
-    testing::FakeFile file({'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'}, "/nonexistent/song.mid");
+    host::SongFile file({'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'}, "/nonexistent/song.mid");
     SoundInfo requested{};
     requested.size = sizeof requested;
     IMoxDecoder* decoder = reinterpret_cast<IMoxDecoder*>(0x1234);
     EXPECT_EQ(module->Open(&requested, &file, nullptr, &decoder), 0u);
     EXPECT_EQ(decoder, nullptr);
-    EXPECT_EQ(file.RefCount(), 1);
+    EXPECT_EQ(RefCount(file), 1u);
     EXPECT_EQ(module->Release(), 0u);
 }
 

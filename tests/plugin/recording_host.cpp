@@ -8,7 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "support/fake_host.h"
+#include "support/printable.h"
 
 namespace velmidi::testing {
 

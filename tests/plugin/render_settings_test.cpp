@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+#include "hosting/settings_store.h"
 #include "platform/platform.h"
 #include "plugin/null_config.h"
 #include "renderer/renderer.h"
@@ -14,7 +15,10 @@
 namespace velmidi::renderer {
 namespace {
 
-using testing::FakeStore;
+using testing::RecordingStore;
+
+// The host's own store with no settings file: it lives in memory alone.
+const std::filesystem::path kNoSettingsFile;
 
 // A path in the platform's own form: parts joined by its separator.
 std::u16string PathOf(std::initializer_list<const char16_t*> parts)
@@ -63,8 +67,8 @@ TEST(RenderSettingsTest, StoredValuesAreCheckedAgainstWhatTheRenderersTake)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeStore store;
-        store.PutInteger(u"General", c.key, c.stored);
+        RecordingStore store;
+        store.Store().SetInt(u"General", c.key, c.stored);
         const RenderSettings settings = ReadRenderSettings(&store);
         EXPECT_EQ(settings.multiportMode, c.wantMultiportMode);
         EXPECT_EQ(settings.skipSilence, c.wantSkipSilence);
@@ -99,8 +103,8 @@ TEST(RenderSettingsTest, LoopValuesOutOfRangePlayTheSongAsWritten)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeStore store;
-        store.PutInteger(u"General", c.key, c.stored);
+        host::SettingsStore store{kNoSettingsFile};
+        store.SetInt(u"General", c.key, c.stored);
         const RenderSettings settings = ReadRenderSettings(&store);
         EXPECT_EQ(settings.loopCount, c.wantLoopCount);
         EXPECT_EQ(settings.loopFadeMs, c.wantLoopFadeMs);
@@ -113,13 +117,13 @@ TEST(RenderSettingsTest, LoopValuesOutOfRangePlayTheSongAsWritten)
 
 TEST(RenderSettingsTest, TheRendererPathIsReadWholeAndCutToThePathBuffer)
 {
-    FakeStore store;
+    host::SettingsStore store{kNoSettingsFile};
     const std::u16string path = PathOf({u"", u"opt", u"Timidi95", u"TimidiS4.exe"});
-    store.PutString(u"General", u"TimidiCPPath", path);
+    store.SetStr(u"General", u"TimidiCPPath", path.c_str());
     EXPECT_EQ(std::u16string(ReadRenderSettings(&store).rendererPath), path);
 
     const std::u16string overlong(400, u'a');
-    store.PutString(u"General", u"TimidiCPPath", overlong);
+    store.SetStr(u"General", u"TimidiCPPath", overlong.c_str());
     const RenderSettings cut = ReadRenderSettings(&store);
     EXPECT_EQ(std::u16string(cut.rendererPath), overlong.substr(0, kPathUnits - 1));
 }
@@ -127,7 +131,7 @@ TEST(RenderSettingsTest, TheRendererPathIsReadWholeAndCutToThePathBuffer)
 TEST(RenderSettingsTest, AnEmptyStoreGivesTheDefaultsAndTheSplitMode)
 {
     mox::ZuMoxNullConfig* nullStore = new mox::ZuMoxNullConfig();
-    FakeStore emptyStore;
+    host::SettingsStore emptyStore{kNoSettingsFile};
     for (mox::IMoxConfig* store :
          {static_cast<mox::IMoxConfig*>(nullStore), static_cast<mox::IMoxConfig*>(&emptyStore)}) {
         const RenderSettings settings = ReadRenderSettings(store);
@@ -161,21 +165,21 @@ TEST(RenderSettingsTest, ModeLeftOpenIsResolvedByTheRenderersFileName)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeStore store;
-        store.PutInteger(u"General", u"MultiportMode", c.multiportMode);
-        store.PutString(u"General", u"TimidiCPPath", c.rendererPath);
+        host::SettingsStore store{kNoSettingsFile};
+        store.SetInt(u"General", u"MultiportMode", c.multiportMode);
+        store.SetStr(u"General", u"TimidiCPPath", c.rendererPath.c_str());
         EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), c.want);
     }
 }
 
 TEST(RenderSettingsTest, AStoredModeOutsideTheRangeIsResolvedByTheFileName)
 {
-    FakeStore store;
-    store.PutInteger(u"General", u"MultiportMode", 2);
-    store.PutString(u"General", u"TimidiCPPath", PathOf({u"", u"opt", u"TimidiS4.exe"}));
+    host::SettingsStore store{kNoSettingsFile};
+    store.SetInt(u"General", u"MultiportMode", 2);
+    store.SetStr(u"General", u"TimidiCPPath", PathOf({u"", u"opt", u"TimidiS4.exe"}).c_str());
     EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), 1);
-    store.PutInteger(u"General", u"MultiportMode", -2);
-    store.PutString(u"General", u"TimidiCPPath", PathOf({u"", u"opt", u"TimidiCP.exe"}));
+    store.SetInt(u"General", u"MultiportMode", -2);
+    store.SetStr(u"General", u"TimidiCPPath", PathOf({u"", u"opt", u"TimidiCP.exe"}).c_str());
     EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), 0);
 }
 

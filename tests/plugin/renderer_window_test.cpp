@@ -5,11 +5,12 @@
 #include <string>
 #include <vector>
 
+#include "hosting/settings_store.h"
 #include "platform/platform.h"
 #include "platform/test_seam.h"
 #include "plugin/setting_actions.h"
 #include "plugin_test_util.h"
-#include "support/fake_host.h"
+#include "support/printable.h"
 
 namespace velmidi::mox {
 namespace {
@@ -32,7 +33,7 @@ protected:
         ASSERT_FALSE(folder_.Path().empty());
         target_ = folder_.Child("Timidi95.exe");
         elsewhere_ = folder_.Child("other") + platform::PathSeparator() + u"Timidi95.exe";
-        store_.PutString(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe"));
+        store_.SetStr(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe").c_str());
         platform::test::ResetWindowHistory();
     }
     void TearDown() override { platform::test::SetWindowSeam(WindowSeam{false, nullptr, 0, false, false}); }
@@ -52,7 +53,7 @@ protected:
     }
 
     testing::ScratchFolder folder_;
-    testing::FakeStore store_;
+    host::SettingsStore store_{std::filesystem::path()};  // no settings file: in memory alone
     std::u16string target_;
     std::u16string elsewhere_;
     std::vector<FakeWindow> windows_;
@@ -157,7 +158,7 @@ TEST_F(RendererWindowTest, NoUsableRendererPathDoesNothing)
     const char16_t* paths[] = {u"", u"TimidiCP.exe"};
     for (const char16_t* path : paths) {
         SCOPED_TRACE(testing::Printable(path));
-        store_.PutString(u"General", u"TimidiCPPath", path);
+        store_.SetStr(u"General", u"TimidiCPPath", path);
         EXPECT_EQ(StartOrActivate(&store_, u"Timidi95.exe"), StartOutcome::NoFolder);
         EXPECT_FALSE(OpenRendererFolder(&store_));
     }

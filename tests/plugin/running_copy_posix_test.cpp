@@ -10,10 +10,9 @@
 #include <vector>
 
 #include "loaded_module_fixture.h"
-#include "platform/platform.h"
 #include "mox/mox.h"
+#include "platform/platform.h"
 #include "plugin_test_util.h"
-#include "support/fake_host.h"
 
 namespace velmidi::mox {
 namespace {
@@ -25,7 +24,7 @@ protected:
         LoadedModuleTest::SetUp();
         if (HasFatalFailure()) return;
         ASSERT_FALSE(folder_.Path().empty());
-        store_.PutString(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe"));
+        store_.Store().SetStr(u"General", u"TimidiCPPath", folder_.Child("TimidiCP.exe").c_str());
         ASSERT_TRUE(testing::InstallFakeTimidi95(folder_.Path()));
         std::filesystem::create_directory(desktop());
         std::filesystem::copy_file(FAKE_WMCTRL_PATH, desktop() / "wmctrl");

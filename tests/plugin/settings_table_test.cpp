@@ -9,6 +9,8 @@
 #include "loaded_module_fixture.h"
 #include "mox/mox.h"
 #include "support/fake_host.h"
+#include "support/printable.h"
+#include "support/ref_count.h"
 
 namespace velmidi::mox {
 namespace {
@@ -50,7 +52,7 @@ TEST_F(SettingsTableTest, OneSectionThenNineEntries)
     EXPECT_EQ(TextOf(general.name), u"General");
     EXPECT_EQ(general.label, nullptr);
     EXPECT_EQ(TextOf(general.description), u"velmidi.mox に関する一般的な設定です。");
-    EXPECT_EQ(sink_.RefCount(), 1) << "the sink is used, not kept";
+    EXPECT_EQ(testing::RefCount(sink_), 1u) << "the sink is used, not kept";
 }
 
 TEST_F(SettingsTableTest, TablesAreContiguousAndEndWithARecordOfZeros)
@@ -125,7 +127,7 @@ TEST_F(SettingsTableTest, EveryEntryHasItsExactTexts)
 TEST_F(SettingsTableTest, TheRecordsStayPutAcrossCallsAndModules)
 {
     testing::SinkRecorder again;
-    IMoxDecoderModule* other = plugin_.CreateModule(host_.AsUnknown());
+    IMoxDecoderModule* other = plugin_.CreateModule(&services_);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->EnumSettings(&again), 1);
     EXPECT_EQ(again.sections, sink_.sections);

@@ -5,9 +5,11 @@
 
 #include <cstring>
 
+#include "hosting/host_objects.h"
+#include "hosting/settings_store.h"
 #include "mox/mox.h"
 #include "mox/velmidi.h"
-#include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 #include "support/smf_builder.h"
 
 namespace velmidi::testing {
@@ -56,9 +58,9 @@ TEST(SongLoopRecord, DescribedToTheSizeTheHostKnows)
     };
     LoadedPlugin plugin{VELMIDI_MOX_PATH};
     ASSERT_TRUE(plugin.Ok()) << plugin.Error();
-    FakeStore store;
-    FakeHost host(&store);
-    mox::IMoxDecoderModule* module = plugin.CreateModule(host.AsUnknown());
+    host::SettingsStore store{std::filesystem::path()};  // no settings file: in memory alone
+    host::HostServices services(&store);
+    mox::IMoxDecoderModule* module = plugin.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     void* extension = nullptr;
     ASSERT_EQ(module->QueryInterface(&mox::kIidIVelmidiModule, &extension), mox::S_OK);

@@ -7,6 +7,7 @@
 
 #include "platform/test_seam.h"
 #include "renderer_harness.h"
+#include "support/faulty_streams.h"
 #include "support/repeated_answers.h"
 
 namespace velmidi::renderer {
@@ -37,6 +38,24 @@ protected:
     {
         return testing::LaunchDecoder(testing::SettingsFor(testing::FaultyRenderer(folder_, fault)), song_,
                                       startMs);
+    }
+
+    // The stream pulled as the table's row says, until it ends.
+    std::vector<std::uint8_t> PullStream(VelmidiSinglePortDecoder& decoder, testing::Pull pull) const
+    {
+        if (pull == testing::Pull::AtOnce) return RenderBytes(decoder, testing::kPatternBytes);
+        std::vector<std::uint8_t> stream;
+        for (std::uintmax_t answers = 1; answers < 1000; ++answers) {
+            if (pull == testing::Pull::InBlocksOnAnswer &&
+                !testing::WaitForRepeatedAnswers(folder_.Path(), 1, answers)) {
+                ADD_FAILURE() << "no repeated answer " << answers;
+                break;
+            }
+            const std::vector<std::uint8_t> piece = RenderBytes(decoder, testing::kBlockFrames);
+            stream.insert(stream.end(), piece.begin(), piece.end());
+            if (piece.size() < testing::kBlockFrames * 4) break;
+        }
+        return stream;
     }
 
     testing::ScratchFolder folder_;
@@ -169,70 +188,34 @@ TEST_F(FaultyRenderer, WithoutAUsableSlotSeekReportsZeroAndStaysStopped)
     }
 }
 
-TEST_F(FaultyRenderer, AMappingCutUnderTheViewEndsTheStream)
+TEST_F(FaultyRenderer, WhatAMisbehavingRendererDeliversComesThroughExactly)
 {
-    // A Windows section cannot change its size at all.
-    if (platform::PathSeparator() != u'/') GTEST_SKIP() << "POSIX only";
-    for (const char* fault : {"truncate-0", "truncate-4096"}) {
-        SCOPED_TRACE(fault);
-        DecoderPtr decoder = Launch(fault);
-        ASSERT_NE(decoder, nullptr);
-        // Blocks of 10000, 0, 4000, 1 and 7000 bytes, then the cut: 5250 whole frames.
-        const std::vector<std::uint8_t> stream = RenderBytes(*decoder, 100000);
-        ASSERT_EQ(stream.size(), 21000u);
-        for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
-        EXPECT_EQ(RenderBytes(*decoder, 100).size(), 0u);
+    const bool posix = platform::PathSeparator() == u'/';
+    for (const testing::FaultyStream& c : testing::kFaultyStreams) {
+        SCOPED_TRACE(c.name);
+        if (c.posixOnly && !posix) continue;
+        // Windows starts a renderer without a console of its own; the rule is POSIX's.
+        if (posix) ::testing::internal::CaptureStdout();
+        std::vector<std::uint8_t> stream;
+        {
+            DecoderPtr decoder = Launch(c.fault);
+            if (decoder != nullptr) {
+                EXPECT_EQ(decoder->link.extension != nullptr, c.numbered);
+                stream = PullStream(*decoder, c.pull);
+                EXPECT_EQ(RenderBytes(*decoder, 100).size(), 0u);  // the stream has ended
+                if (c.numbered) {
+                    EXPECT_EQ(BlockAnswers(decoder->link), (c.patternBytes + 8191) / 8192);
+                }
+            }
+        }
+        if (posix) {
+            const std::string printed = ::testing::internal::GetCapturedStdout();
+            EXPECT_EQ(printed.find("junk"), std::string::npos) << printed;
+        }
+        ASSERT_EQ(stream.size(), c.patternBytes);
+        for (std::size_t i = 0; i < stream.size(); ++i)
+            ASSERT_EQ(stream[i], testing::PatternByte(i)) << "stream byte " << i;
     }
-}
-
-TEST_F(FaultyRenderer, WhatTheRendererPrintsNeverReachesOurStdout)
-{
-    // Windows starts a renderer without a console of its own; the rule is POSIX's.
-    if (platform::PathSeparator() != u'/') GTEST_SKIP() << "POSIX only";
-    ::testing::internal::CaptureStdout();
-    std::size_t bytes = 0;
-    {
-        DecoderPtr decoder = Launch("stdout_junk");
-        if (decoder != nullptr) bytes = RenderBytes(*decoder, 100000).size();
-    }
-    const std::string printed = ::testing::internal::GetCapturedStdout();
-    EXPECT_EQ(bytes, 300000u);  // the whole pattern: the renderer ran and answered
-    EXPECT_EQ(printed.find("junk"), std::string::npos) << printed;
-}
-
-TEST_F(FaultyRenderer, AnAnswerGivenTwiceCountsForItsRequestAlone)
-{
-    DecoderPtr decoder = Launch("answer_twice");
-    ASSERT_NE(decoder, nullptr);
-    // One request per Render, sent while the renderer's second answer to the
-    // previous one is pending: 2048 frames are one of its blocks.
-    std::vector<std::uint8_t> stream;
-    for (std::uintmax_t answers = 1; answers < 100; ++answers) {
-        ASSERT_TRUE(testing::WaitForRepeatedAnswers(folder_.Path(), 1, answers));
-        const std::vector<std::uint8_t> piece = RenderBytes(*decoder, 2048);
-        stream.insert(stream.end(), piece.begin(), piece.end());
-        if (piece.size() < 8192) break;
-    }
-    ASSERT_EQ(stream.size(), 300000u);
-    for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
-}
-
-TEST_F(FaultyRenderer, AnswersNumberedForTheRequestBeforeAreRefused)
-{
-    // Every block request first sees the previous answer again: taken for
-    // this one's, the stream would hold each block twice.
-    DecoderPtr decoder = Launch("stale_answers");
-    ASSERT_NE(decoder, nullptr);
-    ASSERT_NE(decoder->link.extension, nullptr);
-    std::vector<std::uint8_t> stream;
-    for (;;) {
-        const std::vector<std::uint8_t> piece = RenderBytes(*decoder, 2048);
-        stream.insert(stream.end(), piece.begin(), piece.end());
-        if (piece.size() < 8192) break;
-    }
-    ASSERT_EQ(stream.size(), 300000u);
-    for (std::size_t i = 0; i < stream.size(); ++i) ASSERT_EQ(stream[i], i % 251) << "stream byte " << i;
-    EXPECT_EQ(BlockAnswers(decoder->link), (300000u + 8191u) / 8192u);
 }
 
 TEST_F(FaultyRenderer, ARendererWithoutTheExtensionIsNeverAskedToSeek)

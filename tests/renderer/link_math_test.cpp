@@ -5,7 +5,7 @@
 
 #include "renderer/link_internal.h"
 #include "renderer/watchdog.h"
-#include "support/fake_host.h"
+#include "support/printable.h"
 
 namespace velmidi::renderer {
 namespace {

@@ -6,7 +6,7 @@
 #include "common/text16.h"
 #include "platform/platform.h"
 #include "renderer/renderer.h"
-#include "support/fake_host.h"
+#include "support/printable.h"
 
 namespace velmidi::renderer {
 namespace {

@@ -5,9 +5,10 @@
 #include <cstring>
 #include <filesystem>
 
+#include "hosting/host_objects.h"
 #include "renderer/reserved.h"
 #include "renderer_harness.h"
-#include "support/fake_host.h"
+#include "support/ref_count.h"
 
 namespace velmidi::renderer {
 namespace {
@@ -91,13 +92,13 @@ TEST(SinglePortDecoder, DestructionDeletesATemporarySongButKeepsTheHostsFile)
     splitPath.reset();
     EXPECT_FALSE(std::filesystem::exists(temporary));
 
-    testing::FakeFile file({}, hosts.string());
+    host::SongFile file({}, hosts.string());
     DecoderPtr directPath = testing::LaunchDecoder(settings, hosts);
     ASSERT_NE(directPath, nullptr);
     file.AddRef();
     directPath->hostFile = &file;
     directPath.reset();
-    EXPECT_EQ(file.RefCount(), 1);
+    EXPECT_EQ(testing::RefCount(file), 1u);
     EXPECT_TRUE(std::filesystem::exists(hosts));
 }
 

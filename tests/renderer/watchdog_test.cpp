@@ -1,9 +1,11 @@
-// A renderer that does not answer within 5000 ms brings up the prompt (here
-// the test seam answers it). These cases wait on the real timeout, so they
-// are few. A renderer that is to answer or end while a prompt is up, or after
-// one, does so on a cue the test gives once the prompt history shows it there,
-// never after a time of its own: a loaded machine can hold the plug-in's side
-// back for seconds.
+// A renderer that does not answer in time brings up the prompt (here the test
+// seam answers it). The links here are given a short answer time once
+// launched, so that a case waits a fraction of a second where the product
+// waits 5000 ms. A
+// renderer that is to answer or end while a prompt is up, or after one, does
+// so on a cue the test gives once the prompt history shows it there, never
+// after a time of its own: a loaded machine can hold the plug-in's side back
+// for seconds.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -23,8 +25,9 @@ using testing::RenderBytes;
 using Clock = std::chrono::steady_clock;
 
 constexpr auto kGenerous = std::chrono::seconds(120);
+constexpr std::uint32_t kShortAnswerTimeoutMs = 150;
 // What the waits' own rounding may shave off a timeout.
-constexpr auto kTimeoutSlack = std::chrono::milliseconds(100);
+constexpr auto kTimeoutSlack = std::chrono::milliseconds(10);
 
 // Writes the renderer's cue file once the prompt history satisfies ready (or,
 // so that nothing hangs, after kGenerous, when the test's checks then fail).
@@ -59,7 +62,7 @@ bool TwoPromptsAnsweredNo(const platform::test::PromptHistory& history)
 
 std::chrono::milliseconds Timeouts(int n)
 {
-    return std::chrono::milliseconds(n * kAnswerTimeoutMs) - kTimeoutSlack;
+    return std::chrono::milliseconds(n * kShortAnswerTimeoutMs) - kTimeoutSlack;
 }
 
 class Watchdog : public testing::LeakCheckedTest {
@@ -74,7 +77,11 @@ protected:
     DecoderPtr Launch(const std::string& fault)
     {
         renderer_ = testing::FaultyRenderer(folder_, fault);
-        return testing::LaunchDecoder(testing::SettingsFor(renderer_), song_);
+        DecoderPtr decoder = testing::LaunchDecoder(testing::SettingsFor(renderer_), song_);
+        // The start-up keeps the product's time, so that a renderer slow to
+        // start on a loaded machine is not taken for a silent one.
+        if (decoder != nullptr) decoder->link.answerTimeoutMs = kShortAnswerTimeoutMs;
+        return decoder;
     }
 
     void ExpectPromptNamed(const VelmidiSinglePortDecoder& decoder)
@@ -93,6 +100,12 @@ protected:
     std::filesystem::path renderer_;
 };
 
+TEST(WatchdogTime, ALinkGivesItsRendererFiveSecondsBeforeItAsks)
+{
+    EXPECT_EQ(RendererLink().answerTimeoutMs, 5000u);
+    EXPECT_EQ(VelmidiSinglePortDecoder().link.answerTimeoutMs, 5000u);
+}
+
 TEST_F(Watchdog, YesTerminatesTheSilentRenderer)
 {
     platform::test::SetPromptSeam({true, platform::kIdYes, 0});
@@ -108,7 +121,7 @@ TEST_F(Watchdog, YesTerminatesTheSilentRenderer)
 
 TEST_F(Watchdog, NoAsksAgainAndALateAnswerStillCounts)
 {
-    // Prompts after 5 s and after 10 s are both answered No; the answer that
+    // Prompts after one and after two answer times are both answered No; the answer that
     // comes after the second No, while the wait goes on, is taken as if it had
     // come in time.
     platform::test::SetPromptSeam({true, platform::kIdNo, 0});

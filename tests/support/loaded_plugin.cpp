@@ -1,6 +1,5 @@
-// Loading velmidi.mox by path, as a player does. Kept apart from the fake
-// objects so that only tests that load the module need the platform library.
-#include "support/fake_host.h"
+// Loading velmidi.mox by path, as a player does.
+#include "support/loaded_plugin.h"
 
 namespace velmidi::testing {
 

@@ -18,8 +18,10 @@
 #include <string>
 #include <vector>
 
+#include "hosting/host_objects.h"
+#include "hosting/settings_store.h"
 #include "mox/mox.h"
-#include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 #include "support/smf_builder.h"
 #include "windows/test_songs.h"
 
@@ -57,7 +59,7 @@ protected:
         ASSERT_TRUE(plugin_.Ok()) << plugin_.Error();
         folder_ = fs::temp_directory_path() / ("velmidi-e2e-" + std::to_string(platform::CurrentProcessId()));
         fs::create_directories(folder_);
-        module_ = plugin_.CreateModule(host_.AsUnknown());
+        module_ = plugin_.CreateModule(&services_);
         ASSERT_NE(module_, nullptr);
     }
 
@@ -70,9 +72,9 @@ protected:
 
     void Configure(const std::u16string& renderer, std::int64_t multiport)
     {
-        store_.PutString(u"General", u"TimidiCPPath", renderer);
-        store_.PutInteger(u"General", u"MultiportMode", multiport);
-        store_.PutInteger(u"General", u"SkipSilence", 0);
+        store_.SetStr(u"General", u"TimidiCPPath", renderer.c_str());
+        store_.SetInt(u"General", u"MultiportMode", multiport);
+        store_.SetInt(u"General", u"SkipSilence", 0);
     }
 
     // Opens the song from a file of its own; null when Open gives no decoder.
@@ -80,7 +82,7 @@ protected:
     {
         const fs::path path = folder_ / name;
         EXPECT_TRUE(WriteBytes(path, song));
-        files_.push_back(std::make_unique<FakeFile>(song, path.string()));
+        files_.push_back(std::make_unique<host::SongFile>(song, path.string()));
         mox::SoundInfo requested{};
         requested.size = sizeof requested;
         mox::IMoxDecoder* decoder = nullptr;
@@ -112,10 +114,10 @@ protected:
     }
 
     LoadedPlugin plugin_{(BinFolder() / "velmidi.mox").string().c_str()};
-    FakeStore store_;
-    FakeHost host_{&store_};
+    host::SettingsStore store_{fs::path()};  // no settings file: in memory alone
+    host::HostServices services_{&store_};
     mox::IMoxDecoderModule* module_ = nullptr;
-    std::vector<std::unique_ptr<FakeFile>> files_;
+    std::vector<std::unique_ptr<host::SongFile>> files_;
     fs::path folder_;
 };
 

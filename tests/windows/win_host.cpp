@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "hosting/host_objects.h"
+#include "hosting/settings_store.h"
 #include "mox/mox.h"
-#include "support/fake_host.h"
+#include "support/loaded_plugin.h"
 
 namespace {
 
@@ -160,17 +162,18 @@ int Run(const Options& options)
         std::fprintf(stderr, "win_host: %s\n", plugin.Error().c_str());
         return 2;
     }
-    testing::FakeStore store;
-    store.PutString(u"General", u"TimidiCPPath", options.renderer);
-    store.PutInteger(u"General", u"MultiportMode", options.multiport);
-    store.PutInteger(u"General", u"SkipSilence", options.skipSilence);
-    testing::FakeHost host(&store);
-    mox::IMoxDecoderModule* module = plugin.CreateModule(host.AsUnknown());
+    // The host's own objects; its store has no settings file and lives in memory alone.
+    host::SettingsStore store{std::filesystem::path()};
+    store.SetStr(u"General", u"TimidiCPPath", options.renderer.c_str());
+    store.SetInt(u"General", u"MultiportMode", options.multiport);
+    store.SetInt(u"General", u"SkipSilence", options.skipSilence);
+    host::HostServices services(&store);
+    mox::IMoxDecoderModule* module = plugin.CreateModule(&services);
     if (module == nullptr) {
         std::fprintf(stderr, "win_host: mox_CreateInstance refused the module\n");
         return 2;
     }
-    testing::FakeFile file(std::move(bytes), options.song);
+    host::SongFile file(std::move(bytes), options.song);
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
     requested.sampleRate = options.rate;
