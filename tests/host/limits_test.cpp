@@ -6,22 +6,10 @@
 #include <sstream>
 
 #include "host_runner.h"
+#include "limited_run.h"
 
 namespace velmidi::testing {
 namespace {
-
-bool RunningAsRoot(const HostSandbox& box)
-{
-    return box.RunProgram("/bin/sh", "-c " + Quote("test \"$(id -u)\" = 0")).exitCode == 0;
-}
-
-// Limits bind root only in part, so a root run renders as nobody, in a sandbox open to it.
-RunResult LimitedRun(const HostSandbox& box, const std::string& limit, const std::string& args)
-{
-    std::string command = "unset XDG_RUNTIME_DIR; ulimit " + limit + " && ASAN_OPTIONS=detect_leaks=0 exec ";
-    if (RunningAsRoot(box)) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    return box.RunProgram("/bin/bash", "-c " + Quote(command + Quote(VELMIDI_HOST_PROGRAM) + " " + args));
-}
 
 // Eight ports: eight renderers, each with its file, objects and pipes.
 Bytes EightPortSong()
@@ -49,12 +37,10 @@ TEST(HostLimits, AReachedLimitIsNamedAndNoRendererIsBlamed)
         {"-u 1", "reached its limit on processes and threads (ulimit -u)"},
     };
     HostSandbox box;
-    if (RunningAsRoot(box) && std::system("command -v setpriv >/dev/null 2>&1") != 0)
+    if (!CanRunLimited(box))
         GTEST_SKIP() << "running as root without setpriv: no user for whom the limits bind";
     box.WriteSong("eight.mid", EightPortSong());
-    std::filesystem::permissions(box.Dir(), std::filesystem::perms::all);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(box.Dir()))
-        if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    OpenSandboxToLimitedUser(box);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.limit);
         const RunResult run = LimitedRun(box, c.limit, "render eight.mid -o out.wav --set MultiportMode=0");

@@ -8,6 +8,7 @@
 #include <regex>
 
 #include "host_runner.h"
+#include "limited_run.h"
 #include "support/program_link.h"
 
 namespace velmidi::testing {
@@ -67,8 +68,8 @@ TEST(HostMissingPorts, AStreamEndingBeforeItsLastEventFailsNamingThePortAndTime)
 {
     SmfBuilder split(1, 480);
     for (std::uint8_t port = 0; port < 2; ++port)
-        split.Track({Delta(0), Port(port), Delta(0), NoteOn(port, 60, 100), Delta(20 * 960), NoteOff(port, 60),
-                     Delta(0), EndOfTrack()});
+        split.Track({Delta(0), Port(port), Delta(0), NoteOn(port, 60, 100), Delta(20 * 960),
+                     NoteOff(port, 60), Delta(0), EndOfTrack()});
     const Bytes direct = SmfBuilder(0, 480)
                              .Track({Delta(0), SysEx(GmSystemOnMessage()), Delta(0), NoteOn(0, 60, 100),
                                      Delta(20 * 960), NoteOff(0, 60), Delta(0), EndOfTrack()})
@@ -201,20 +202,6 @@ TEST(HostMissingPorts, PortFilesThatCannotBeWrittenAreNamed)
     ExpectNothingWritten(box);
 }
 
-// The process limit binds only a user other than root, so a root run
-// renders as nobody, in a sandbox open to it.
-std::string LimitedRun(const HostSandbox& box, int processes, const std::string& args)
-{
-    const bool root = box.RunProgram("/bin/sh", "-c " + Quote("test \"$(id -u)\" = 0")).exitCode == 0;
-    // The limit counts every process of the user: the renderers of an earlier
-    // run, still on their way out, would take some of it.
-    std::string command = "for i in $(seq 100); do pgrep -u " + std::string(root ? "65534" : "\"$(id -u)\"") +
-                          " -f '[.]exe ' >/dev/null || break; sleep 0.05; done; ulimit -u " +
-                          std::to_string(processes) + " && ASAN_OPTIONS=detect_leaks=0 exec ";
-    if (root) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
-    return "-c " + Quote(command + Quote(VELMIDI_HOST_PROGRAM) + " " + args);
-}
-
 // The first run, under rising process limits, in which port 0's renderer
 // starts and a later one cannot: below it velmidi cannot start its own
 // threads, or no renderer starts. Which limit that is depends on the threads
@@ -223,7 +210,7 @@ RunResult FirstPartlyStartedRun(const HostSandbox& box, const std::string& args)
 {
     RunResult run;
     for (int limit = 1; limit <= 16; ++limit) {
-        run = box.RunProgram("/bin/bash", LimitedRun(box, limit, args));
+        run = LimitedRun(box, "-u " + std::to_string(limit), args);
         if (run.exitCode == 0 && run.err.find("cannot be started") == std::string::npos)
             break;  // all started
         if (run.err.find("cannot be started") != std::string::npos &&
@@ -237,10 +224,10 @@ RunResult FirstPartlyStartedRun(const HostSandbox& box, const std::string& args)
 TEST(HostMissingPorts, PortWhoseRendererCannotStartIsNamed)
 {
     HostSandbox box;
+    if (!CanRunLimited(box))
+        GTEST_SKIP() << "running as root without setpriv: no user for whom the limits bind";
     box.WriteSong("three.mid", ThreePortSong());
-    std::filesystem::permissions(box.Dir(), std::filesystem::perms::all);
-    for (const auto& entry : std::filesystem::recursive_directory_iterator(box.Dir()))
-        if (entry.is_directory()) std::filesystem::permissions(entry.path(), std::filesystem::perms::all);
+    OpenSandboxToLimitedUser(box);
     const std::string args = "render three.mid -o out.wav --set MultiportMode=0";
     const RunResult run = FirstPartlyStartedRun(box, args);
     // The run stops at the first port known lost, so which of ports 1 and 2 is named depends on the limit.
