@@ -1,47 +1,21 @@
 #include "limited_run.h"
 
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 
 namespace velmidi::testing {
 namespace {
 
-bool RunningAsRoot()
+bool RunningAsRoot(const HostSandbox& box)
 {
-    return geteuid() == 0;
+    return box.RunProgram("/bin/sh", "-c " + Quote("test \"$(id -u)\" = 0")).exitCode == 0;
 }
-
-// Held across one limited run; every test program of the suite takes the same file.
-class LimitedUserLock {
-public:
-    LimitedUserLock()
-    {
-        const std::filesystem::path path =
-            std::filesystem::temp_directory_path() / "velmidi-tests-limited-user.lock";
-        fd_ = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
-        if (fd_ >= 0) flock(fd_, LOCK_EX);
-    }
-    ~LimitedUserLock()
-    {
-        if (fd_ >= 0) close(fd_);
-    }
-    LimitedUserLock(const LimitedUserLock&) = delete;
-    LimitedUserLock& operator=(const LimitedUserLock&) = delete;
-
-private:
-    int fd_ = -1;
-};
 
 }  // namespace
 
 bool CanRunLimited(const HostSandbox& box)
 {
-    (void)box;
-    return !RunningAsRoot() || std::system("command -v setpriv >/dev/null 2>&1") == 0;
+    return !RunningAsRoot(box) || std::system("command -v setpriv >/dev/null 2>&1") == 0;
 }
 
 void OpenSandboxToLimitedUser(const HostSandbox& box)
@@ -53,18 +27,25 @@ void OpenSandboxToLimitedUser(const HostSandbox& box)
 
 RunResult LimitedRun(const HostSandbox& box, const std::string& limit, const std::string& args)
 {
-    const bool root = RunningAsRoot();
+    const bool root = RunningAsRoot(box);
+    // The lock is held by the shell, which outlives velmidi; velmidi itself
+    // gets no descriptor of it, which would count against a limit on files.
+    const std::filesystem::path lock =
+        std::filesystem::temp_directory_path() / "velmidi-tests-limited-user.lock";
+    std::string command =
+        "exec 9>>" + Quote(lock.string()) + " && flock 9 || exit 99; unset XDG_RUNTIME_DIR; ";
     // The renderers of an earlier run, still on their way out, would take some of a process limit.
-    std::string command = "unset XDG_RUNTIME_DIR; for i in $(seq 100); do pgrep -u ";
+    command += "for i in $(seq 100); do pgrep -u ";
     command += root ? "65534" : "\"$(id -u)\"";
-    command += " -f '[.]exe ' >/dev/null || break; sleep 0.05; done; ulimit ";
+    // The limit is set in a subshell that becomes velmidi, so that no fork comes after it.
+    command += " -f '[.]exe ' >/dev/null || break; sleep 0.05; done; (ulimit ";
     command += limit;
     command += " && ASAN_OPTIONS=detect_leaks=0 exec ";
     if (root) command += "setpriv --reuid=65534 --regid=65534 --clear-groups ";
     command += Quote(VELMIDI_HOST_PROGRAM);
     command += " ";
     command += args;
-    const LimitedUserLock lock;
+    command += ") 9>&-";
     return box.RunProgram("/bin/bash", "-c " + Quote(command));
 }
 

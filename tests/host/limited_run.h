@@ -3,7 +3,7 @@
 // root only in part, so a root run renders as nobody, in a sandbox opened to
 // that user. A limit on processes counts every process of the user, so only
 // one such run goes at a time in the whole suite, and it starts once the
-// renderers of an earlier one have gone.
+// renderers of an earlier one have gone (flock(1) on a file all the suite shares).
 
 #include <string>
 
