@@ -50,7 +50,8 @@ void CheckSoundFonts(const host::RendererSound& sound)
 
 bool StreamableFormat(const mox::SoundInfo& info)
 {
-    const bool known = info.bitsPerSample == 16 || info.bitsPerSample == 24 || info.bitsPerSample == -64;
+    const bool known =
+        info.bitsPerSample == 16 || info.bitsPerSample == 24 || info.bitsPerSample == mox::kFloat64Bits;
     return known && info.channels == 2 && info.sampleRate != 0;
 }
 
@@ -159,7 +160,8 @@ std::vector<std::string> SongDecoder::SilentEarlyEnds() const
 
 std::uint32_t SongDecoder::FrameBytes() const
 {
-    const std::uint32_t sampleBytes = info_->bitsPerSample == -64 ? 8 : info_->bitsPerSample / 8;
+    const std::uint32_t sampleBytes =
+        info_->bitsPerSample == mox::kFloat64Bits ? 8 : info_->bitsPerSample / 8;
     return sampleBytes * info_->channels;
 }
 

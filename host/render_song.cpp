@@ -37,13 +37,14 @@ struct DecoderRef {
 
 std::size_t FrameBytes(std::int32_t bitsPerSample, std::uint32_t channels)
 {
-    return (bitsPerSample == -64 ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) * channels;
+    return (bitsPerSample == mox::kFloat64Bits ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) *
+           channels;
 }
 
 // The decoder's bytes as doubles at full scale +-1.0; exact for 16 and 24 bits.
 void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bitsPerSample, double* out)
 {
-    if (bitsPerSample == -64) {
+    if (bitsPerSample == mox::kFloat64Bits) {
         std::memcpy(out, bytes, samples * sizeof(double));
     } else if (bitsPerSample == 16) {
         for (std::size_t i = 0; i < samples; ++i) {
@@ -68,7 +69,7 @@ void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bits
 // lone split-path decoder does not.
 std::string PathShown(const mox::SoundInfo& info)
 {
-    if (info.bitsPerSample == -64) return "split into ports";
+    if (info.bitsPerSample == mox::kFloat64Bits) return "split into ports";
     if (info.duration != mox::kUnknownDuration) return "direct";
     return "one temporary file";
 }
@@ -166,7 +167,8 @@ const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesyste
     const mox::SoundInfo* info = nullptr;
     if (decoder->Select(1, &info, nullptr, 0) == 0 || info == nullptr)
         throw HostError(ExitCode::RendererFailed, song.string() + ": the decoder offers no song to play.");
-    const bool known = info->bitsPerSample == 16 || info->bitsPerSample == 24 || info->bitsPerSample == -64;
+    const bool known =
+        info->bitsPerSample == 16 || info->bitsPerSample == 24 || info->bitsPerSample == mox::kFloat64Bits;
     // No renderer plays below telephone quality or above the fastest studio
     // rate: a rate outside that is a renderer's fault, not a disk's.
     const bool plausibleRate = info->sampleRate >= kLowestRate && info->sampleRate <= kHighestRate;

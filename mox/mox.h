@@ -116,7 +116,7 @@ struct SoundInfo {
     std::uint32_t songCount;
     std::uint32_t word12;        // host's; written as 0
     std::uint32_t sampleRate;    // frames per second; 0 in a request = no preference
-    std::int32_t bitsPerSample;  // 16 or 24 (signed PCM), -64 (double)
+    std::int32_t bitsPerSample;  // 16 or 24 (signed PCM), kFloat64Bits
     std::uint32_t channels;      // 2
     std::uint32_t word28;
     std::uint64_t duration;  // 100-ns units; all ones = unknown
@@ -135,6 +135,8 @@ static_assert(offsetof(SoundInfo, bytes64) == 64);
 static_assert(std::is_trivially_copyable_v<SoundInfo>);
 
 inline constexpr std::uint64_t kUnknownDuration = ~std::uint64_t{0};
+// SoundInfo::bitsPerSample of a stream of 64-bit floating-point samples.
+inline constexpr std::int32_t kFloat64Bits = -64;
 
 // ---- interfaces ------------------------------------------------------------
 // Every table starts with the IUnknown three; nothing here has a destructor in

@@ -139,7 +139,7 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
         done += most;
         if (most < piece) break;
     }
-    fade.Apply(out, -64, streamFrames + leadIn, done, info.sampleRate);
+    fade.Apply(out, mox::kFloat64Bits, streamFrames + leadIn, done, info.sampleRate);
     streamFrames += done;
     return done;
 }

@@ -8,14 +8,7 @@ namespace velmidi::renderer {
 
 namespace {
 
-constexpr std::uint32_t kRate44100 = 44100;
-constexpr std::uint32_t kRate48000 = 48000;
 constexpr std::uint32_t kNoStartNote = 0xFFFFFFFFu;
-
-bool IsPlayableRate(std::uint32_t rate)
-{
-    return rate == kRate44100 || rate == kRate48000;
-}
 
 void CloseAndClear(platform::Handle& handle)
 {
@@ -92,7 +85,7 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
 {
     const std::uint32_t wish = requested != nullptr ? requested->sampleRate : 0;
     const RendererKind kind = RendererKindOf(link.rendererPath);
-    WriteShared(link.sharedBlock->sampleRate, ChooseSampleRate(kind, settings.sampleRate, wish));
+    WriteShared(link.sharedBlock->sampleRate, SampleRateToAsk(kind, settings.sampleRate, wish));
     WriteShared(link.sharedBlock->formatFlags, kFormatFlagsAsked);
     SendRequest(link);
     if (AwaitAnswer(link) != 1) return false;
@@ -189,20 +182,6 @@ void ForgetObjectNames(const char16_t* linkName)
 
 }  // namespace
 
-std::uint32_t ChooseSampleRate(RendererKind kind, std::int32_t settingRate, std::uint32_t requestedRate)
-{
-    if (kind == RendererKind::TimidiCP) return kRate44100;
-    std::uint32_t rate;
-    if (settingRate <= 0) {
-        rate = static_cast<std::uint32_t>(-static_cast<std::int64_t>(settingRate));
-    } else if (requestedRate == 0) {
-        rate = static_cast<std::uint32_t>(settingRate);
-    } else {
-        rate = requestedRate >= kRate48000 ? kRate48000 : kRate44100;
-    }
-    return IsPlayableRate(rate) ? rate : kRate44100;
-}
-
 std::uint64_t StartFrames(std::uint32_t startMs, std::uint32_t sampleRate)
 {
     return std::uint64_t{startMs} * sampleRate / 1000;
@@ -271,8 +250,10 @@ std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::S
     if (running && ReadFormat(*sharedBlock, info)) {
         startOffsetMs = startMs == kNoStartNote ? 0 : startMs;
         ResetStartPosition(*this, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
+        // The 8 bytes from offset 60 are cleared: maxRenderFrames (0: any
+        // count) at 60, and the host's first word of bytes64 at 64.
         info.maxRenderFrames = 0;
-        std::memset(info.bytes64, 0, 4);  // the 8 bytes from offset 60
+        std::memset(info.bytes64, 0, 4);
         info.duration = mox::kUnknownDuration;
         info.songCount = 1;
         info.word4 = 1;

@@ -88,7 +88,7 @@ renderer::DecoderBase* AssembleDecoders(renderer::VelmidiSinglePortDecoder* cons
     TakeCommonFormat(*mix, diagnostics);
     mix->info.maxRenderFrames = renderer::kMixMaxFrames;
     mix->info.duration = duration;
-    mix->info.bitsPerSample = -64;
+    mix->info.bitsPerSample = mox::kFloat64Bits;
     mix->startOffsetMs = startOffsetMs;
     if (mix->info.songCount == 0) {
         // Renderers that disagree on the format cannot be mixed. Handing such a

@@ -12,7 +12,7 @@
 
 namespace velmidi::split {
 
-inline constexpr int kPortCount = 8;                   // ports 8 and up count as port 0
+using mox::kPortCount;  // ports 8 and up count as port 0
 inline constexpr std::uint32_t kNoNote = 0xFFFFFFFFu;  // no sounding note
 inline constexpr int kTempNameAttempts = 8;            // fresh names tried when one exists
 

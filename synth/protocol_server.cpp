@@ -2,7 +2,6 @@
 
 #include "synth/protocol_server.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +13,9 @@
 namespace velmidi::synth {
 namespace {
 
+using renderer::ReadShared;
 using renderer::RendererCommand;
-using renderer::RendererKind;
+using renderer::WriteShared;
 
 constexpr std::int32_t kPlay = static_cast<std::int32_t>(RendererCommand::Play);
 constexpr std::int32_t kStop = static_cast<std::int32_t>(RendererCommand::Stop);
@@ -47,12 +47,6 @@ std::filesystem::path RestartPath(const char* slot, const std::string& midiPathU
 }
 
 }  // namespace
-
-std::uint32_t ChooseSampleRate(RendererKind kind, std::uint32_t asked)
-{
-    if (kind == RendererKind::TimidiS4 && asked == 48000) return 48000;
-    return 44100;
-}
 
 ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory,
                                std::uint32_t formatWaitMs)
@@ -99,7 +93,7 @@ int ProtocolServer::Open(std::string* error)
     }
     std::memset(view_, 0, kMappingBytes);
     block_ = static_cast<renderer::SharedBlock*>(view_);
-    block_->nameOffset = kNameSlotOffset;
+    WriteShared(block_->nameOffset, kNameSlotOffset);
     OfferExtension();
     // The synth (and its SoundFont) is made before the start-up answer, at
     // the rate most likely asked for: a plug-in starting several renderers
@@ -135,8 +129,7 @@ int ProtocolServer::Serve(std::string* error)
             *error = "waiting for the plug-in's requests failed";
             return kExitLink;
         }
-        answering_ =
-            std::atomic_ref<std::uint32_t>(extension_->requestSerial).load(std::memory_order_acquire);
+        answering_ = renderer::ReadSerial(extension_->requestSerial);
         if (HandleRequest() == Step::Leave) return kExitOk;
         Answer();
     }
@@ -156,16 +149,17 @@ void ProtocolServer::OfferExtension()
 // The number goes in last: the plug-in trusts the fields once it reads it.
 void ProtocolServer::Answer()
 {
-    std::atomic_ref<std::uint32_t>(extension_->answerSerial).store(answering_, std::memory_order_release);
+    renderer::PublishSerial(extension_->answerSerial, answering_);
     platform::SetEvent(answerEvent_);
 }
 
 ProtocolServer::Step ProtocolServer::HandleRequest()
 {
-    const bool stop = block_->command == kStop;
+    const std::int32_t command = ReadShared(block_->command);
+    const bool stop = command == kStop;
     // A seek is answered in any state once the format is settled: the song
     // stays loaded after it ended or was stopped.
-    if (block_->command == renderer::kSeekCommand && state_ != State::AwaitFormat) {
+    if (command == renderer::kSeekCommand && state_ != State::AwaitFormat) {
         Seek();
         return Step::Answer;
     }
@@ -204,26 +198,26 @@ ProtocolServer::Step ProtocolServer::HandleRequest()
 
 void ProtocolServer::ExchangeFormat()
 {
-    const std::uint32_t askedFlags = block_->formatFlags;
-    sampleRate_ = ChooseSampleRate(commandLine_.kind, block_->sampleRate);
-    block_->sampleRate = sampleRate_;
-    block_->dataLength = 0;
+    const std::uint32_t askedFlags = ReadShared(block_->formatFlags);
+    sampleRate_ = renderer::SampleRateToDeliver(commandLine_.kind, ReadShared(block_->sampleRate));
+    WriteShared(block_->sampleRate, sampleRate_);
+    WriteShared(block_->dataLength, 0u);
     if ((askedFlags & renderer::kFormat16Bit) == 0) {
         // 16-bit is all this renderer makes: no usable format, so the launch fails.
-        block_->formatFlags = 0;
+        WriteShared(block_->formatFlags, 0u);
         EndSong();
         return;
     }
     if (!engineFailed_) EnsureEngine(player_.ChannelsNeeded());
     if (!engine_) {
         // No engine to play with as asked (the reason is said): the launch fails.
-        block_->formatFlags = 0;
+        WriteShared(block_->formatFlags, 0u);
         EndSong();
         return;
     }
-    block_->formatFlags = renderer::kFormat16Bit;
+    WriteShared(block_->formatFlags, renderer::kFormat16Bit);
     player_.Start(engine_.get(), sampleRate_);
-    block_->command = kPlay;
+    WriteShared(block_->command, kPlay);
     state_ = State::Playing;
 }
 
@@ -251,13 +245,13 @@ void ProtocolServer::DeliverBlock()
 {
     if (queueCount_ == 0) RenderAhead();
     if (queueCount_ == 0) {  // nothing more to play
-        block_->dataLength = 0;
+        WriteShared(block_->dataLength, 0u);
         EndSong();
         return;
     }
     const std::uint32_t slot = queueHead_;
-    block_->dataOffset = kPcmOffset + slot * kBlockBytes;
-    block_->dataLength = queue_[slot].frames * kBytesPerFrame;
+    WriteShared(block_->dataOffset, kPcmOffset + slot * kBlockBytes);
+    WriteShared(block_->dataLength, queue_[slot].frames * kBytesPerFrame);
     queueHead_ = (slot + 1) % kPcmSlots;
     --queueCount_;
     if (queue_[slot].ends) EndSong();
@@ -267,7 +261,7 @@ void ProtocolServer::EndSong()
 {
     player_.Stop();
     queueCount_ = 0;
-    block_->command = kStop;
+    WriteShared(block_->command, kStop);
     state_ = State::Ended;
 }
 
@@ -276,7 +270,7 @@ void ProtocolServer::Restart()
     char name[renderer::kNameSlotBytes + 1];
     std::memcpy(name, static_cast<const std::uint8_t*>(view_) + kNameSlotOffset, renderer::kNameSlotBytes);
     name[renderer::kNameSlotBytes] = '\0';  // the slot is another process's: never trust its terminator
-    block_->dataLength = 0;
+    WriteShared(block_->dataLength, 0u);
     std::string error;
     if (name[0] == '\0') {
         TellLine(KindName(commandLine_.kind), "restart asked for, but the file-name slot is empty");
@@ -294,15 +288,15 @@ void ProtocolServer::Restart()
         return;
     }
     player_.Start(engine_.get(), sampleRate_);
-    block_->command = kPlay;
+    WriteShared(block_->command, kPlay);
     state_ = State::Playing;
 }
 
 void ProtocolServer::Seek()
 {
     queueCount_ = 0;  // what was rendered ahead lies before or after the target
-    block_->dataLength = 0;
-    extension_->reachedFrame = 0;
+    WriteShared(block_->dataLength, 0u);
+    WriteShared(extension_->reachedFrame, std::uint64_t{0});
     if (!player_.HasSong()) {
         EndSong();
         return;
@@ -312,8 +306,9 @@ void ProtocolServer::Seek()
         EndSong();
         return;
     }
-    extension_->reachedFrame = player_.Seek(engine_.get(), sampleRate_, extension_->seekFrame);
-    block_->command = kPlay;
+    const std::uint64_t reached = player_.Seek(engine_.get(), sampleRate_, ReadShared(extension_->seekFrame));
+    WriteShared(extension_->reachedFrame, reached);
+    WriteShared(block_->command, kPlay);
     state_ = State::Playing;
 }
 
