@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "hosting/exit_codes.h"
-#include "hosting/progress.h"
 #include "hosting/renderer_check.h"
+#include "hosting/song_time.h"
 #include "mox/velmidi.h"
 
 namespace velmidi::gst {

@@ -18,6 +18,7 @@
 #include "hosting/render_watch.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 namespace {

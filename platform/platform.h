@@ -1,7 +1,10 @@
 #pragma once
 // The whole operating-system surface of velmidi: one plain function per need,
-// in our own terms (UTF-16 text, milliseconds, lowest-ready-index waits).
-// platform/posix and platform/win32 implement it; the build picks one. A
+// with Win32's contracts, which the plug-in's renderers and hosts are built
+// on: UTF-16 text, millisecond timeouts, waits that return the lowest ready
+// index or WAIT_TIMEOUT, and Win32's values for wait results and message-box
+// styles and answers. platform/posix and platform/win32 implement it (the
+// POSIX backend gives the same results); the build picks one. A
 // backend translates and never decides: names, timeouts and texts come from
 // the caller, and failure comes back as a value.
 
@@ -10,11 +13,13 @@
 
 namespace velmidi::platform {
 
+// Win32's INFINITE, WAIT_TIMEOUT and WAIT_FAILED.
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;    // no time limit on a wait
 inline constexpr std::uint32_t kWaitTimeout = 0x102u;      // WaitAny: nothing became ready
 inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;  // WaitAny: the wait itself failed
 
-// Message-box style bits and answers, with the values the Windows dialog has.
+// Win32's message-box style bits (MB_YESNO, MB_ICONQUESTION, MB_TASKMODAL,
+// MB_TOPMOST) and answers (IDYES, IDNO).
 inline constexpr std::uint32_t kMbYesNo = 0x4u;
 inline constexpr std::uint32_t kMbIconQuestion = 0x20u;
 inline constexpr std::uint32_t kMbTaskModal = 0x2000u;

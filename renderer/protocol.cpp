@@ -105,9 +105,9 @@ std::uint32_t AwaitAnswer(RendererLink& link)
     // number tells it apart, where its fields would pass for this answer's.
     for (std::uint32_t stale = 0;; ++stale) {
         const std::uint32_t result = link.WaitRenderer();
-        if (result != 1 || link.extension == nullptr) return result;
+        if (result != kAnswerReady || link.extension == nullptr) return result;
         const std::uint32_t serial = ReadSerial(link.extension->answerSerial);
-        if (serial == link.requestSerial) return 1;
+        if (serial == link.requestSerial) return kAnswerReady;
         if (serial != link.requestSerial - 1 || stale == kMostStaleAnswers) return kAnswerOutOfTurn;
     }
 }

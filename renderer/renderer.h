@@ -22,6 +22,9 @@ inline constexpr std::uint32_t kPromptStyle =
 inline constexpr char16_t kPromptCaption[] = u"velmidi.mox";
 
 inline constexpr std::uint32_t kReportUnits = 1024;  // one diagnostic line
+// WaitRenderer's results: the indexes of its wait set.
+inline constexpr std::uint32_t kRendererEnded = 0;  // the process handle
+inline constexpr std::uint32_t kAnswerReady = 1;    // the answer event
 
 // ---- reports to the host -----------------------------------------------------------
 // What the decoder that Open hands out tells a host that asks: the song as
@@ -74,8 +77,10 @@ struct RenderSettings {
 };
 inline constexpr std::int32_t kMaxLoopCount = 99;
 inline constexpr std::int32_t kMaxLoopFadeMs = 60000;
-RenderSettings ReadRenderSettings(mox::IMoxConfig* store);          // validated; never fails
-std::int32_t ResolveMultiportMode(const RenderSettings& settings);  // 0 split per port, 1 one renderer
+RenderSettings ReadRenderSettings(mox::IMoxConfig* store);  // validated; never fails
+// How Open plays a song, once the MultiportMode setting (-1 leaves it to the renderer's name) is resolved.
+enum class PortMode : std::int32_t { SplitPerPort = 0, OneRenderer = 1 };
+PortMode ResolveMultiportMode(const RenderSettings& settings);
 // True when the name after the path's last separator is TimidiS4.exe, in any case.
 bool IsTimidiS4Path(const char16_t* path);
 
@@ -141,8 +146,11 @@ struct RendererLink {
     std::uint32_t Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
                           const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info);
     void Shutdown();  // from any state to closed
-    // Waits for an answer: 1 answer ready, 0 renderer ended (or terminated
-    // from the prompt), other values a failed wait. Never the timeout.
+    // Waits on the renderer's process handle and, while the link has one, its
+    // answer event, and returns the index in that pair of the handle that is
+    // ready: kRendererEnded (also after a termination from the prompt) or
+    // kAnswerReady. Any other value is a failed wait, as the platform gave it;
+    // never the timeout.
     std::uint32_t WaitRenderer();
     // Tells the host that the renderer failed: "port N: " (on a split song),
     // then what, of the renderer with its path and process id. kind is

@@ -88,7 +88,7 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
     WriteShared(link.sharedBlock->sampleRate, SampleRateToAsk(kind, settings.sampleRate, wish));
     WriteShared(link.sharedBlock->formatFlags, kFormatFlagsAsked);
     SendRequest(link);
-    if (AwaitAnswer(link) != 1) return false;
+    if (AwaitAnswer(link) != kAnswerReady) return false;
     return ReadShared(link.sharedBlock->command) == static_cast<std::int32_t>(RendererCommand::Play);
 }
 
@@ -144,7 +144,7 @@ void DescribeSpawnFailure(char16_t* why, std::uint32_t code)
 bool BringToPlay(RendererLink& link, const RenderSettings& settings, const mox::SoundInfo* requested,
                  char16_t* why)
 {
-    if (link.WaitRenderer() == 0) {
+    if (link.WaitRenderer() == kRendererEnded) {
         NewText(why, kReportUnits).Append(u"ended before it answered");
         return false;
     }

@@ -61,7 +61,7 @@ bool FetchBlock(RendererLink& link, std::uint32_t sampleRate)
         WriteShared(link.sharedBlock->command, kStop);
         return false;
     }
-    if (answer != 1) {
+    if (answer != kAnswerReady) {
         ReportEarlyEnd(link, sampleRate, u"ended at song time ");
         return false;
     }
@@ -189,8 +189,8 @@ std::uint64_t VelmidiSinglePortDecoder::SeekExactly(std::uint64_t target)
     link.blockRemaining = 0;
     link.silenceBytesLeft = 0;
     // Checked before use: a renderer may not claim to have gone past the target.
-    const std::uint64_t reached = answer == 1 ? ReadShared(link.extension->reachedFrame) : 0;
-    if (answer != 1 || reached > frame) {
+    const std::uint64_t reached = answer == kAnswerReady ? ReadShared(link.extension->reachedFrame) : 0;
+    if (answer != kAnswerReady || reached > frame) {
         link.positionFrames = target;
         ReportEarlyEnd(link, info.sampleRate, u"did not answer a seek at song time ");
         WriteShared(link.sharedBlock->command, kStop);

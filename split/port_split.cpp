@@ -13,14 +13,15 @@ namespace {
 // whichever port has it, so that note is the file's offset.
 void SettleSingleModeOffset(const OpenContext& context, PortCensus& census)
 {
-    if (context.mode == 1) census.slots[0].firstNoteMs = census.firstNoteMs;
+    if (context.mode == PortMode::OneRenderer) census.slots[0].firstNoteMs = census.firstNoteMs;
 }
 
 bool KeepsSkipSilence(const OpenContext& context, const PortCensus& census, int slot)
 {
     // Only the port holding the song's first note skips; the others get the
     // silence up to their own first note so that all ports stay in step.
-    return context.settings->skipSilence != 0 && (context.mode == 1 || slot == census.firstNotePort);
+    return context.settings->skipSilence != 0 &&
+           (context.mode == PortMode::OneRenderer || slot == census.firstNotePort);
 }
 
 renderer::RenderSettings PortSettings(const OpenContext& context, const PortCensus& census, int slot)
@@ -66,7 +67,7 @@ bool CollectPort(const OpenContext& context, const PortCensus& census, int slot,
 // channel message, which no renderer trims from the end of its file.
 std::int32_t LastSoundingEventMs(const PortSlot& port)
 {
-    for (std::int32_t i = port.count; i > 0; --i) {
+    for (std::int32_t i = port.filled; i > 0; --i) {
         const sequence::SeqEvent* event = port.events[i - 1];
         if (sequence::IsChannelKind(event->kind)) return event->timeMs;
     }
@@ -152,10 +153,10 @@ bool WritePortFile(const OpenContext& context, const PortCensus& census, const S
 {
     name[0] = 0;
     const PortSlot& port = census.slots[slot];
-    if (port.events == nullptr || port.count == 0) return false;
+    if (port.events == nullptr || port.filled == 0) return false;
     std::uint32_t errorCode = 0;
-    if (WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name,
-                          platform::PerfCounter, lock, &errorCode))
+    if (WriteTempPortFile(plan.folder, slot, port.events, port.filled, context.mode == PortMode::OneRenderer,
+                          name, platform::PerfCounter, lock, &errorCode))
         return true;
     ReportUnwrittenPort(context, plan, slot, errorCode);
     return false;
