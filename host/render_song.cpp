@@ -27,15 +27,6 @@ constexpr std::uint32_t kChunkFrames = 2048;
 constexpr std::uint32_t kLowestRate = 8000;     // Hz
 constexpr std::uint32_t kHighestRate = 384000;  // Hz
 
-// The decoder's single reference, released on every way out.
-struct DecoderRef {
-    mox::IMoxDecoder* decoder = nullptr;
-    ~DecoderRef()
-    {
-        if (decoder != nullptr) decoder->Release();
-    }
-};
-
 std::size_t FrameBytes(std::int32_t bitsPerSample, std::uint32_t channels)
 {
     return (bitsPerSample == mox::kFloat64Bits ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) *
@@ -77,15 +68,15 @@ std::string PathShown(const mox::SoundInfo& info)
 
 // Opens the song as a player does: the decoder, or null; *songs is Open's
 // answer. Open starts the renderers, which take variables with them.
-mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate,
-                           const RendererVariables& variables, std::uint32_t* songs)
+mox::Ref<mox::IMoxDecoder> OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate,
+                                    const RendererVariables& variables, std::uint32_t* songs)
 {
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
     requested.sampleRate = sampleRate;
-    mox::IMoxDecoder* decoder = nullptr;
+    mox::Ref<mox::IMoxDecoder> decoder;
     const RendererVariablesScope scope(variables);
-    *songs = session.Module()->Open(&requested, &file, nullptr, &decoder);
+    *songs = session.Module()->Open(&requested, &file, nullptr, decoder.Put());
     return decoder;
 }
 
@@ -431,18 +422,20 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     // Opus is written at 48000 Hz whatever the renderer plays.
     const std::uint32_t wantedRate =
         options.sampleRate != 0 || format.container != Container::Opus ? options.sampleRate : 48000;
-    DecoderRef ref{OpenSong(session, file, wantedRate, options.songVariables, &songs)};
+    // The decoder's single reference, released on every way out.
+    const mox::Ref<mox::IMoxDecoder> decoder(
+        OpenSong(session, file, wantedRate, options.songVariables, &songs));
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
-    if (ref.decoder == nullptr || songs == 0)
-        ExplainFailedOpen(session, song, file.Bytes(), options, ref.decoder != nullptr, reports);
+    if (!decoder || songs == 0)
+        ExplainFailedOpen(session, song, file.Bytes(), options, static_cast<bool>(decoder), reports);
     // Everything the summary and the checks say of the song comes from the
     // decoder's report: the song is read and merged once, by Open.
-    const std::optional<DecoderOutcome> outcome = ReportOf(ref.decoder);
+    const std::optional<DecoderOutcome> outcome = ReportOf(decoder.Get());
     const SongFacts* facts = outcome ? &outcome->facts : nullptr;
     if (facts != nullptr && HasNothingToPlay(*facts))
         throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
-    const mox::SoundInfo& info = SelectSong(ref.decoder, song);
+    const mox::SoundInfo& info = SelectSong(decoder.Get(), song);
     const double lengthSeconds = facts != nullptr                         ? facts->endTimeMs / 1000.0
                                  : info.duration != mox::kUnknownDuration ? info.duration / 1e7
                                                                           : 0.0;
@@ -479,7 +472,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
             : SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds,
                               info.sampleRate);
     const Pulled pulled =
-        PullAudio(ref.decoder, info, span, !options.renderUpToFrom, overrunFrame, delivery,
+        PullAudio(decoder.Get(), info, span, !options.renderUpToFrom, overrunFrame, delivery,
                   progress ? &*progress : nullptr, watch, options.allowMissingPorts ? nullptr : &reports);
     progress.reset();
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
@@ -487,7 +480,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
     if (facts != nullptr) {
         // What became of each stream, now that the song has been pulled.
-        const std::optional<DecoderOutcome> ended = ReportOf(ref.decoder);
+        const std::optional<DecoderOutcome> ended = ReportOf(decoder.Get());
         const int played = CheckPorts(ended ? *ended : *outcome, song, options, result);
         if (HasSmpteDivision(*facts))
             result.warnings.push_back(song.string() + ": " + DescribeSmpteTiming(*facts));

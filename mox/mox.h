@@ -247,4 +247,51 @@ protected:
     std::atomic<std::int32_t> refCount{1};
 };
 
+// Holds one reference on a reference-counted object and releases it in one
+// place: when the holder goes, or at Reset. The reference is adopted, never
+// added: a new object's first one, or one an out parameter handed over.
+// Moved, never copied.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* adopted) noexcept : object_(adopted) {}
+    Ref(Ref&& other) noexcept : object_(other.Detach()) {}
+    Ref& operator=(Ref&& other) noexcept
+    {
+        Reset(other.Detach());
+        return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { Reset(); }
+
+    T* Get() const noexcept { return object_; }
+    T* operator->() const noexcept { return object_; }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+    // Hands the reference on to the caller, who releases it from then on.
+    T* Detach() noexcept
+    {
+        T* object = object_;
+        object_ = nullptr;
+        return object;
+    }
+    // Releases the reference held, if any, and adopts adopted.
+    void Reset(T* adopted = nullptr) noexcept
+    {
+        T* old = object_;
+        object_ = adopted;
+        if (old != nullptr) old->Release();
+    }
+    // For an out parameter that hands over a reference: what was held is released first.
+    T** Put() noexcept
+    {
+        Reset();
+        return &object_;
+    }
+
+private:
+    T* object_ = nullptr;
+};
+
 }  // namespace velmidi::mox
