@@ -95,6 +95,42 @@ void RemoveAbandonedObjectNames(FileNameFilter isAbandoned);
 std::uint32_t WaitAny(const Handle* handles, std::uint32_t count, std::uint32_t timeoutMs);
 void CloseHandle(Handle handle);
 
+// Holds one handle and closes it in one place: when the holder goes, or at
+// Reset, which also takes the next one. Null is "none". Moved, never copied.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle) : handle_(handle) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Detach()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        Reset(other.Detach());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() { Reset(); }
+
+    Handle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    // Hands the handle on, open, to whoever closes it from then on.
+    Handle Detach()
+    {
+        const Handle handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+    void Reset(Handle next = nullptr)
+    {
+        const Handle old = handle_;
+        handle_ = next;
+        if (old != nullptr) CloseHandle(old);
+    }
+
+private:
+    Handle handle_ = nullptr;
+};
+
 // ---- threads and the Yes/No prompt -------------------------------------------
 using ThreadRoutine = std::uint32_t (*)(void* argument);
 Handle StartThread(ThreadRoutine routine, void* argument, std::uint32_t* threadId);  // ready when it ends

@@ -93,10 +93,11 @@ void SendRequest(RendererLink& link)
 {
     // An answer still pending belongs to an earlier request (a renderer that
     // answered twice): taken away now, it cannot pass for this one's answer.
-    if (link.answerEvent != nullptr) platform::WaitAny(&link.answerEvent, 1, 0);
+    const platform::Handle answerEvent = link.answerEvent.Get();
+    if (answerEvent != nullptr) platform::WaitAny(&answerEvent, 1, 0);
     // The number goes out before the request, so the renderer reads it with the request's fields.
     if (link.extension != nullptr) PublishSerial(link.extension->requestSerial, ++link.requestSerial);
-    platform::SetEvent(link.requestEvent);
+    platform::SetEvent(link.requestEvent.Get());
 }
 
 std::uint32_t AwaitAnswer(RendererLink& link)

@@ -101,14 +101,23 @@ void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, con
                        const char16_t* songPath, std::uint32_t processId, const char16_t* linkName);
 
 // ---- the link ------------------------------------------------------------------------
+// The renderer process as SpawnHidden started it, with both handles held.
+struct RendererProcess {
+    platform::UniqueHandle process;
+    platform::UniqueHandle thread;  // null where the system has no primary-thread object
+    std::uint32_t processId = 0;
+    std::uint32_t threadId = 0;
+};
+
 // The connection to one renderer process; part of each single-port decoder.
+// Its handles are held, each closed where Shutdown closes it.
 struct RendererLink {
-    char16_t rendererPath[kPathUnits] = {};  // emptied by Shutdown
-    char16_t songPath[kPathUnits] = {};      // set by the first successful Launch, never cleared
-    platform::ProcessInfo processInfo = {};
-    platform::Handle answerEvent = nullptr;     // "TimidiCP_Open..."; ours
-    platform::Handle requestEvent = nullptr;    // "TimidiCP_Close..."; the renderer's
-    platform::Handle mappingHandle = nullptr;   // "TimidiCP_Memory..."
+    char16_t rendererPath[kPathUnits] = {};     // emptied by Shutdown
+    char16_t songPath[kPathUnits] = {};         // set by the first successful Launch, never cleared
+    RendererProcess processInfo;                // empty when no renderer runs
+    platform::UniqueHandle answerEvent;         // "TimidiCP_Open..."; ours
+    platform::UniqueHandle requestEvent;        // "TimidiCP_Close..."; the renderer's
+    platform::UniqueHandle mappingHandle;       // "TimidiCP_Memory..."
     SharedBlock* sharedBlock = nullptr;         // the mapped view
     const std::uint8_t* blockCursor = nullptr;  // next undelivered byte of the current block
     std::uint32_t blockRemaining = 0;
@@ -244,7 +253,7 @@ public:
     RendererLink link;
     // Split path: the lock on songPath's file, kept while the decoder lives so
     // that no other host's Open takes the file for abandoned (POSIX).
-    platform::Handle songFileLock = nullptr;
+    platform::UniqueHandle songFileLock;
 };
 
 // Mixes up to eight single-port decoders into 64-bit float stereo. It keeps

@@ -10,13 +10,6 @@ namespace {
 
 constexpr std::uint32_t kNoStartNote = 0xFFFFFFFFu;
 
-void CloseAndClear(platform::Handle& handle)
-{
-    if (handle == nullptr) return;
-    platform::CloseHandle(handle);
-    handle = nullptr;
-}
-
 // Starts the renderer hidden. Windows takes the command line as it stands;
 // POSIX takes the same arguments as a vector.
 bool StartRenderer(RendererLink& link, const char16_t* songFile)
@@ -36,8 +29,13 @@ bool StartRenderer(RendererLink& link, const char16_t* songFile)
     argv[argc++] = u"";
     argv[argc++] = processIdText;
     argv[argc++] = link.linkName;
-    return platform::SpawnHidden(link.rendererPath, commandLine, argv, argc, &link.processInfo) &&
-           link.processInfo.process != nullptr;
+    platform::ProcessInfo started{};
+    const bool spawned = platform::SpawnHidden(link.rendererPath, commandLine, argv, argc, &started);
+    link.processInfo.process.Reset(started.process);
+    link.processInfo.thread.Reset(started.thread);
+    link.processInfo.processId = started.processId;
+    link.processInfo.threadId = started.threadId;
+    return spawned && link.processInfo.process;
 }
 
 // The renderer's two objects, once it has said they exist. A view too small
@@ -48,14 +46,14 @@ bool OpenRendererObjects(RendererLink& link, std::uint32_t& failure)
     failure = 0;
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kRequestEventPrefix, link.linkName);
-    link.requestEvent = platform::OpenEvent(name);
-    if (link.requestEvent == nullptr) failure = platform::LastErrorCode();
+    link.requestEvent.Reset(platform::OpenEvent(name));
+    if (!link.requestEvent) failure = platform::LastErrorCode();
     FormatObjectName(name, kPathUnits, kMappingPrefix, link.linkName);
-    link.mappingHandle = platform::OpenMapping(name, link.processInfo.process);
-    if (link.mappingHandle == nullptr && failure == 0) failure = platform::LastErrorCode();
-    if (link.mappingHandle != nullptr) {
+    link.mappingHandle.Reset(platform::OpenMapping(name, link.processInfo.process.Get()));
+    if (!link.mappingHandle && failure == 0) failure = platform::LastErrorCode();
+    if (link.mappingHandle) {
         std::size_t size = 0;
-        void* view = platform::MapView(link.mappingHandle, &size);
+        void* view = platform::MapView(link.mappingHandle.Get(), &size);
         if (view == nullptr && failure == 0) failure = platform::LastErrorCode();
         if (view != nullptr && size < sizeof(SharedBlock)) {
             platform::UnmapView(view, size);
@@ -66,7 +64,7 @@ bool OpenRendererObjects(RendererLink& link, std::uint32_t& failure)
             link.viewSize = size;
         }
     }
-    return link.requestEvent != nullptr && link.mappingHandle != nullptr && link.sharedBlock != nullptr;
+    return link.requestEvent && link.mappingHandle && link.sharedBlock != nullptr;
 }
 
 // Reads the format the renderer answered into info; false when it is unusable.
@@ -98,9 +96,10 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
 // so that nothing waits for it and nothing of it is left.
 void EndFailedRenderer(RendererLink& link)
 {
-    if (link.processInfo.process == nullptr) return;
-    platform::TerminateProcess(link.processInfo.process, 0);
-    platform::WaitAny(&link.processInfo.process, 1, kAnswerTimeoutMs);
+    const platform::Handle process = link.processInfo.process.Get();
+    if (process == nullptr) return;
+    platform::TerminateProcess(process, 0);
+    platform::WaitAny(&process, 1, kAnswerTimeoutMs);
 }
 
 // Why the answer event could not be made: the folder of named objects, or the system's word.
@@ -224,10 +223,10 @@ std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t
     FormatLinkName(linkName, kLinkNameUnits);
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
-    answerEvent = platform::CreateAutoResetEvent(name);
+    answerEvent.Reset(platform::CreateAutoResetEvent(name));
     char16_t why[kReportUnits] = {};
     mox::DiagnosticKind kind = mox::DiagnosticKind::RendererLost;
-    if (answerEvent == nullptr) {
+    if (!answerEvent) {
         DescribeEventFailure(why, platform::LastErrorCode());
         kind = mox::DiagnosticKind::OpenFailed;
     } else if (StartRenderer(*this, songFile)) {
@@ -244,7 +243,7 @@ std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t
 std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
                                     const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info)
 {
-    if (processInfo.process == nullptr) return 0;  // never started, or already failed
+    if (!processInfo.process) return 0;  // never started, or already failed
     char16_t why[kReportUnits] = {};
     const bool running = BringToPlay(*this, settings, requested, why);
     if (running && ReadFormat(*sharedBlock, info)) {
@@ -278,28 +277,28 @@ std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::S
 
 void RendererLink::Shutdown()
 {
-    if (processInfo.process != nullptr) {
+    if (processInfo.process) {
         if (sharedBlock != nullptr) {
             WriteShared(sharedBlock->command, static_cast<std::int32_t>(RendererCommand::Stop));
-            if (requestEvent != nullptr) {
+            if (requestEvent) {
                 SendRequest(*this);
                 AwaitAnswer(*this);
-                platform::SetEvent(requestEvent);
+                platform::SetEvent(requestEvent.Get());
             }
         }
-        CloseAndClear(answerEvent);
+        answerEvent.Reset();
         WaitRenderer();
-        CloseAndClear(processInfo.process);
-        CloseAndClear(processInfo.thread);
-        CloseAndClear(requestEvent);
+        processInfo.process.Reset();
+        processInfo.thread.Reset();
+        requestEvent.Reset();
         if (sharedBlock != nullptr) platform::UnmapView(sharedBlock, viewSize);
         sharedBlock = nullptr;
         extension = nullptr;
         viewSize = 0;
-        CloseAndClear(mappingHandle);
-        processInfo = {};
+        mappingHandle.Reset();
+        processInfo = RendererProcess{};
     }
-    CloseAndClear(answerEvent);
+    answerEvent.Reset();
     // A renderer that died half-way may have left its names behind.
     if (linkName[0] != 0) ForgetObjectNames(linkName);
     linkName[0] = 0;

@@ -125,8 +125,7 @@ VelmidiSinglePortDecoder::~VelmidiSinglePortDecoder()
         platform::DeleteFile(link.songPath);
     }
     // Let go of the lock only once the file is gone.
-    if (songFileLock != nullptr) platform::CloseHandle(songFileLock);
-    songFileLock = nullptr;
+    songFileLock.Reset();
 }
 
 std::uint32_t VelmidiSinglePortDecoder::Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void*,
@@ -142,7 +141,7 @@ std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frame
 {
     frames = fade.FramesLeft(link.positionFrames, frames, info.sampleRate);
     if (frames == 0) return 0;
-    if (link.processInfo.process == nullptr || link.sharedBlock == nullptr) {
+    if (!link.processInfo.process || link.sharedBlock == nullptr) {
         NoteEnd(link, info.sampleRate);
         return 0;
     }

@@ -187,7 +187,7 @@ renderer::DecoderBase* OpenSplit(const OpenContext& context, PortCensus& census)
             DropPortFile(names[k], locks[k]);
             continue;
         }
-        portDecoders[k]->songFileLock = locks[k];  // the decoder deletes the file, then lets go
+        portDecoders[k]->songFileLock.Reset(locks[k]);  // the decoder deletes the file, then lets go
         if (context.report != nullptr) {
             context.report->report.ports[k].played = 1;
             context.report->report.ports[k].lastEventMs = LastSoundingEventMs(census.slots[k]);
