@@ -57,11 +57,12 @@ ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& playe
 ProtocolServer::~ProtocolServer()
 {
     player_.Stop();
+    // The view goes before its mapping, and every handle before the names.
     if (view_) platform::UnmapView(view_, viewBytes_);
-    if (mapping_) platform::CloseHandle(mapping_);
-    if (requestEvent_) platform::CloseHandle(requestEvent_);
-    if (answerEvent_) platform::CloseHandle(answerEvent_);
-    if (plugin_) platform::CloseHandle(plugin_);
+    mapping_.Reset();
+    requestEvent_.Reset();
+    answerEvent_.Reset();
+    plugin_.Reset();
     // The plug-in forgets our names once it has opened them; if it never got
     // that far they would be left behind.
     if (requestName_[0]) platform::RemoveObjectName(requestName_);
@@ -72,21 +73,21 @@ int ProtocolServer::Open(std::string* error)
 {
     char16_t answerName[renderer::kPathUnits] = {};
     FormatName(answerName, renderer::kAnswerEventPrefix, commandLine_.linkName);
-    answerEvent_ = platform::OpenEvent(answerName);
+    answerEvent_.Reset(platform::OpenEvent(answerName));
     if (!answerEvent_) {
         *error = "the plug-in's event TimidiCP_Open" + commandLine_.linkName + " does not exist";
         return kExitLink;
     }
-    plugin_ = platform::OpenProcessForWait(commandLine_.pluginProcessId);
+    plugin_.Reset(platform::OpenProcessForWait(commandLine_.pluginProcessId));
     if (!plugin_) {
         *error = "the plug-in's process " + std::to_string(commandLine_.pluginProcessId) + " is not running";
         return kExitLink;
     }
     FormatName(requestName_, renderer::kRequestEventPrefix, commandLine_.linkName);
     FormatName(mappingName_, renderer::kMappingPrefix, commandLine_.linkName);
-    requestEvent_ = platform::CreateAutoResetEvent(requestName_);
-    mapping_ = requestEvent_ ? platform::CreateMapping(mappingName_, kMappingBytes) : nullptr;
-    view_ = mapping_ ? platform::MapView(mapping_, &viewBytes_) : nullptr;
+    requestEvent_.Reset(platform::CreateAutoResetEvent(requestName_));
+    if (requestEvent_) mapping_.Reset(platform::CreateMapping(mappingName_, kMappingBytes));
+    view_ = mapping_ ? platform::MapView(mapping_.Get(), &viewBytes_) : nullptr;
     if (!view_ || viewBytes_ < kMappingBytes) {
         *error = "cannot create the request event and shared memory for link " + commandLine_.linkName;
         return kExitObjects;
@@ -102,13 +103,13 @@ int ProtocolServer::Open(std::string* error)
     // answers, and fails its format exchange as it always did.
     EnsureEngine(player_.ChannelsNeeded());
     engineFailed_ = engine_ == nullptr;
-    platform::SetEvent(answerEvent_);
+    platform::SetEvent(answerEvent_.Get());
     return kExitOk;
 }
 
 int ProtocolServer::Serve(std::string* error)
 {
-    const platform::Handle waits[2] = {plugin_, requestEvent_};
+    const platform::Handle waits[2] = {plugin_.Get(), requestEvent_.Get()};
     for (;;) {
         // Render ahead while there is room, looking for a request between blocks.
         const bool awaitingFormat = state_ == State::AwaitFormat;
@@ -150,7 +151,7 @@ void ProtocolServer::OfferExtension()
 void ProtocolServer::Answer()
 {
     renderer::PublishSerial(extension_->answerSerial, answering_);
-    platform::SetEvent(answerEvent_);
+    platform::SetEvent(answerEvent_.Get());
 }
 
 ProtocolServer::Step ProtocolServer::HandleRequest()

@@ -91,10 +91,10 @@ private:
     State state_ = State::AwaitFormat;
     char16_t requestName_[renderer::kPathUnits] = {};
     char16_t mappingName_[renderer::kPathUnits] = {};
-    platform::Handle answerEvent_ = nullptr;   // the plug-in's
-    platform::Handle requestEvent_ = nullptr;  // ours
-    platform::Handle mapping_ = nullptr;       // ours
-    platform::Handle plugin_ = nullptr;        // ready when the plug-in's process ends
+    platform::UniqueHandle answerEvent_;   // the plug-in's
+    platform::UniqueHandle requestEvent_;  // ours
+    platform::UniqueHandle mapping_;       // ours
+    platform::UniqueHandle plugin_;        // ready when the plug-in's process ends
     void* view_ = nullptr;
     std::size_t viewBytes_ = 0;
     renderer::SharedBlock* block_ = nullptr;          // the start of view_
