@@ -130,7 +130,7 @@ TEST(RenderSettingsTest, TheRendererPathIsReadWholeAndCutToThePathBuffer)
 
 TEST(RenderSettingsTest, AnEmptyStoreGivesTheDefaultsAndTheSplitMode)
 {
-    mox::ZuMoxNullConfig* nullStore = new mox::ZuMoxNullConfig();
+    plugin::ZuMoxNullConfig* nullStore = new plugin::ZuMoxNullConfig();
     host::SettingsStore emptyStore{kNoSettingsFile};
     for (mox::IMoxConfig* store :
          {static_cast<mox::IMoxConfig*>(nullStore), static_cast<mox::IMoxConfig*>(&emptyStore)}) {
