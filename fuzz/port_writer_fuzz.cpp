@@ -116,9 +116,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!seq.Load(data + 1, static_cast<std::uint32_t>(size - 1))) return 0;
     seq.ResetEvents();
     if (!seq.MergeTracks()) return 0;
-    velmidi::split::PortCensus census = velmidi::split::TakePortCensus(seq.events, seq.eventCount, 0);
+    velmidi::split::PortCensus census =
+        velmidi::split::TakePortCensus(seq.events, seq.eventCount, velmidi::split::PortMode::SplitPerPort);
     velmidi::split::CreatedEvents created;
-    if (velmidi::split::BuildPortLists(seq.events, seq.eventCount, 0, census, created)) {
+    if (velmidi::split::BuildPortLists(seq.events, seq.eventCount, velmidi::split::PortMode::SplitPerPort,
+                                       census, created)) {
         for (const auto& slot : census.slots) {
             if (slot.events != nullptr) RoundTrip(slot.events, slot.filled, writePortChanges);
         }

@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                    velmidi::split::AssembleDecoders(decoders, ports, 600000000, data[2] * 40u)) {
         const velmidi::mox::SoundInfo* info = nullptr;
         Require(mix->Select(1, &info, nullptr, 0) != 0 && info != nullptr, "a mix without its format");
-        Require(info->bitsPerSample == -64, "a mix not in doubles");
+        Require(info->bitsPerSample == velmidi::mox::kFloat64Bits, "a mix not in doubles");
         Play(*mix, 16, data[3]);
         mix->Release();
     }

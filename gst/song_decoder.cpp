@@ -5,8 +5,8 @@
 #include <system_error>
 
 #include "hosting/exit_codes.h"
-#include "hosting/progress.h"
 #include "hosting/renderer_check.h"
+#include "hosting/song_time.h"
 #include "mox/velmidi.h"
 
 namespace velmidi::gst {
@@ -50,7 +50,8 @@ void CheckSoundFonts(const host::RendererSound& sound)
 
 bool StreamableFormat(const mox::SoundInfo& info)
 {
-    const bool known = info.bitsPerSample == 16 || info.bitsPerSample == 24 || info.bitsPerSample == -64;
+    const bool known =
+        info.bitsPerSample == 16 || info.bitsPerSample == 24 || info.bitsPerSample == mox::kFloat64Bits;
     return known && info.channels == 2 && info.sampleRate != 0;
 }
 
@@ -95,14 +96,14 @@ SongDecoder::SongDecoder(const std::filesystem::path& elementFolder, std::vector
     {
         // The renderers start inside Open and take this element's sound with them.
         const host::RendererVariablesScope scope(host::VariablesFor(sound));
-        songs = plugin_->Module()->Open(&requested, file_.get(), nullptr, &decoder_.decoder);
+        songs = plugin_->Module()->Open(&requested, file_.get(), nullptr, decoder_.Put());
     }
-    if (decoder_.decoder == nullptr || songs == 0) ExplainFailedOpen();
-    if (const auto outcome = host::ReportOf(decoder_.decoder)) facts_ = outcome->facts;
+    if (!decoder_ || songs == 0) ExplainFailedOpen();
+    if (const auto outcome = host::ReportOf(decoder_.Get())) facts_ = outcome->facts;
     if (facts_ && host::HasNothingToPlay(*facts_))
         throw host::HostError(host::ExitCode::NotMidi, host::NothingToPlayMessage(songName));
     pathTaken_ = facts_ ? host::DescribePath(*facts_) : "the plug-in tells no path";
-    if (decoder_.decoder->Select(1, &info_, nullptr, 0) == 0 || info_ == nullptr || !StreamableFormat(*info_))
+    if (decoder_->Select(1, &info_, nullptr, 0) == 0 || info_ == nullptr || !StreamableFormat(*info_))
         throw host::HostError(host::ExitCode::RendererFailed,
                               songName + ": the renderer answered a format velmididec cannot stream.");
     const std::uint64_t lengthNs = facts_ ? static_cast<std::uint64_t>(facts_->endTimeMs) * 1000000 : 0;
@@ -142,7 +143,7 @@ std::vector<std::string> SongDecoder::CutWarnings() const
 std::vector<std::string> SongDecoder::SilentEarlyEnds() const
 {
     std::vector<std::string> lines;
-    const auto outcome = host::ReportOf(decoder_.decoder);
+    const auto outcome = host::ReportOf(decoder_.Get());
     if (!outcome) return lines;
     const bool split = outcome->facts.path == mox::SongPath::Split;
     for (int p = 0; p < host::kPortCount; ++p) {
@@ -159,7 +160,8 @@ std::vector<std::string> SongDecoder::SilentEarlyEnds() const
 
 std::uint32_t SongDecoder::FrameBytes() const
 {
-    const std::uint32_t sampleBytes = info_->bitsPerSample == -64 ? 8 : info_->bitsPerSample / 8;
+    const std::uint32_t sampleBytes =
+        info_->bitsPerSample == mox::kFloat64Bits ? 8 : info_->bitsPerSample / 8;
     return sampleBytes * info_->channels;
 }
 
@@ -170,19 +172,18 @@ std::uint32_t SongDecoder::ChunkFrames() const
 
 std::uint32_t SongDecoder::Render(void* buffer, std::uint32_t frames)
 {
-    return std::min(decoder_.decoder->Render(buffer, std::min(frames, ChunkFrames())), frames);
+    return std::min(decoder_->Render(buffer, std::min(frames, ChunkFrames())), frames);
 }
 
 std::uint64_t SongDecoder::Seek(std::uint64_t frame)
 {
-    return decoder_.decoder->Seek(frame, 0);
+    return decoder_->Seek(frame, 0);
 }
 
 std::optional<std::uint64_t> SongDecoder::MoveTo(std::uint64_t frame)
 {
     mox::IVelmidiExactSeek* seek = nullptr;
-    if (decoder_.decoder->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) !=
-            mox::S_OK ||
+    if (decoder_->QueryInterface(&mox::kIidIVelmidiExactSeek, reinterpret_cast<void**>(&seek)) != mox::S_OK ||
         seek == nullptr)
         return std::nullopt;
     std::uint64_t reached = 0;

@@ -79,21 +79,13 @@ public:
 private:
     [[noreturn]] void ExplainFailedOpen();  // why Open gave no decoder, as a HostError
 
-    // The decoder's one reference, released on every way out, a throwing
-    // constructor included.
-    struct DecoderRef {
-        mox::IMoxDecoder* decoder = nullptr;
-        ~DecoderRef()
-        {
-            if (decoder != nullptr) decoder->Release();
-        }
-    };
-
     host::SettingsStore store_;  // first: the module holds a reference on it
     std::unique_ptr<host::LoadedPlugin> plugin_;
     host::PrivateFile temporary_;           // a song that came from no local file, for the renderer to open
     std::unique_ptr<host::SongFile> file_;  // before the decoder: a direct-path decoder refers to it
-    DecoderRef decoder_;                    // last: released first
+    // The decoder's one reference, released on every way out, a throwing
+    // constructor included; last: released first.
+    mox::Ref<mox::IMoxDecoder> decoder_;
     const mox::SoundInfo* info_ = nullptr;
     std::uint64_t durationNs_ = 0;
     std::uint64_t streamLengthNs_ = 0;

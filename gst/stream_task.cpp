@@ -13,7 +13,7 @@
 #include "gst/song_tags.h"
 #include "hosting/exit_codes.h"
 #include "hosting/plugin_reports.h"
-#include "hosting/progress.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::gst {
 namespace {

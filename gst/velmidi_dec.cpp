@@ -4,7 +4,7 @@
 #include "gst/velmidi_dec.h"
 
 #include "gst/element_state.h"
-#include "hosting/song_read.h"
+#include "mox/velmidi.h"
 
 struct VelmidiDecClass {
     GstElementClass parentClass;
@@ -36,10 +36,10 @@ GstFlowReturn Chain(GstPad*, GstObject* parent, GstBuffer* buffer)
     GstMapInfo map;
     GstFlowReturn result = GST_FLOW_OK;
     if (!s.gathered && gst_buffer_map(buffer, &map, GST_MAP_READ)) {
-        if (s.bytes.size() + map.size > host::kMaxSongBytes) {
+        if (s.bytes.size() + map.size > mox::kMaxSongBytes) {
             GST_ELEMENT_ERROR(self, STREAM, TOO_LAZY,
                               ("the stream is larger than %u MB, far too large to be a MIDI file",
-                               static_cast<unsigned>(host::kMaxSongBytes >> 20)),
+                               static_cast<unsigned>(mox::kMaxSongBytes >> 20)),
                               (nullptr));
             result = GST_FLOW_ERROR;
         } else {

@@ -47,7 +47,7 @@ AudioFormat ChooseContainer(const FormatRequest& request, const std::filesystem:
 // Throws HostError(Usage) for an output name whose extension stands for no
 // format velmidi writes, unless --format chose one.
 void CheckOutputExtension(const FormatRequest& request, const std::filesystem::path& output);
-// The sample encoding once the decoder's format is known (bitsPerSample 16, 24 or -64).
+// The sample encoding once the decoder's format is known (bitsPerSample 16, 24 or mox::kFloat64Bits).
 Encoding ResolveEncoding(const AudioFormat& format, std::int32_t decoderBits);
 bool IsIntegerPcm(const AudioFormat& format);  // samples rounded and clipped to integers
 // Throws HostError(Usage) for a --rate (0: none) the container cannot hold.

@@ -18,9 +18,9 @@
 #include "host/sound_options.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
-#include "hosting/progress.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 namespace {

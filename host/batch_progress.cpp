@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "hosting/progress.h"
+#include "hosting/song_time.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {

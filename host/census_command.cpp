@@ -9,10 +9,10 @@
 #include "host/json_text.h"
 #include "host/session.h"
 #include "hosting/plugin_reports.h"
-#include "hosting/progress.h"
 #include "hosting/song_details.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
+#include "hosting/song_time.h"
 #include "hosting/text_utf.h"
 
 namespace velmidi::host {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "host/json_text.h"
-#include "hosting/progress.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 namespace {

@@ -15,10 +15,10 @@
 #include "host/play_command.h"
 #include "host/render.h"
 #include "host/song_input.h"
-#include "host/song_time.h"
 #include "host/sound_option_flags.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
+#include "hosting/song_time.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {

@@ -5,7 +5,7 @@
 
 #include <sstream>
 
-#include "host/song_time.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 

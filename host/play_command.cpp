@@ -18,9 +18,9 @@
 #include "host/terminal_keys.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
-#include "hosting/progress.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
+#include "hosting/song_time.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {

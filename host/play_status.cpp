@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "hosting/progress.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 

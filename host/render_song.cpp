@@ -18,6 +18,7 @@
 #include "hosting/render_watch.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 namespace {
@@ -26,24 +27,16 @@ constexpr std::uint32_t kChunkFrames = 2048;
 constexpr std::uint32_t kLowestRate = 8000;     // Hz
 constexpr std::uint32_t kHighestRate = 384000;  // Hz
 
-// The decoder's single reference, released on every way out.
-struct DecoderRef {
-    mox::IMoxDecoder* decoder = nullptr;
-    ~DecoderRef()
-    {
-        if (decoder != nullptr) decoder->Release();
-    }
-};
-
 std::size_t FrameBytes(std::int32_t bitsPerSample, std::uint32_t channels)
 {
-    return (bitsPerSample == -64 ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) * channels;
+    return (bitsPerSample == mox::kFloat64Bits ? 8u : static_cast<std::uint32_t>(bitsPerSample) / 8) *
+           channels;
 }
 
 // The decoder's bytes as doubles at full scale +-1.0; exact for 16 and 24 bits.
 void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bitsPerSample, double* out)
 {
-    if (bitsPerSample == -64) {
+    if (bitsPerSample == mox::kFloat64Bits) {
         std::memcpy(out, bytes, samples * sizeof(double));
     } else if (bitsPerSample == 16) {
         for (std::size_t i = 0; i < samples; ++i) {
@@ -68,22 +61,22 @@ void ToDoubles(const std::uint8_t* bytes, std::size_t samples, std::int32_t bits
 // lone split-path decoder does not.
 std::string PathShown(const mox::SoundInfo& info)
 {
-    if (info.bitsPerSample == -64) return "split into ports";
+    if (info.bitsPerSample == mox::kFloat64Bits) return "split into ports";
     if (info.duration != mox::kUnknownDuration) return "direct";
     return "one temporary file";
 }
 
 // Opens the song as a player does: the decoder, or null; *songs is Open's
 // answer. Open starts the renderers, which take variables with them.
-mox::IMoxDecoder* OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate,
-                           const RendererVariables& variables, std::uint32_t* songs)
+mox::Ref<mox::IMoxDecoder> OpenSong(Session& session, SongFile& file, std::uint32_t sampleRate,
+                                    const RendererVariables& variables, std::uint32_t* songs)
 {
     mox::SoundInfo requested{};
     requested.size = sizeof requested;
     requested.sampleRate = sampleRate;
-    mox::IMoxDecoder* decoder = nullptr;
+    mox::Ref<mox::IMoxDecoder> decoder;
     const RendererVariablesScope scope(variables);
-    *songs = session.Module()->Open(&requested, &file, nullptr, &decoder);
+    *songs = session.Module()->Open(&requested, &file, nullptr, decoder.Put());
     return decoder;
 }
 
@@ -166,7 +159,8 @@ const mox::SoundInfo& SelectSong(mox::IMoxDecoder* decoder, const std::filesyste
     const mox::SoundInfo* info = nullptr;
     if (decoder->Select(1, &info, nullptr, 0) == 0 || info == nullptr)
         throw HostError(ExitCode::RendererFailed, song.string() + ": the decoder offers no song to play.");
-    const bool known = info->bitsPerSample == 16 || info->bitsPerSample == 24 || info->bitsPerSample == -64;
+    const bool known =
+        info->bitsPerSample == 16 || info->bitsPerSample == 24 || info->bitsPerSample == mox::kFloat64Bits;
     // No renderer plays below telephone quality or above the fastest studio
     // rate: a rate outside that is a renderer's fault, not a disk's.
     const bool plausibleRate = info->sampleRate >= kLowestRate && info->sampleRate <= kHighestRate;
@@ -428,18 +422,20 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     // Opus is written at 48000 Hz whatever the renderer plays.
     const std::uint32_t wantedRate =
         options.sampleRate != 0 || format.container != Container::Opus ? options.sampleRate : 48000;
-    DecoderRef ref{OpenSong(session, file, wantedRate, options.songVariables, &songs)};
+    // The decoder's single reference, released on every way out.
+    const mox::Ref<mox::IMoxDecoder> decoder(
+        OpenSong(session, file, wantedRate, options.songVariables, &songs));
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
     CheckStall(watch, session, song, options, reports);
-    if (ref.decoder == nullptr || songs == 0)
-        ExplainFailedOpen(session, song, file.Bytes(), options, ref.decoder != nullptr, reports);
+    if (!decoder || songs == 0)
+        ExplainFailedOpen(session, song, file.Bytes(), options, static_cast<bool>(decoder), reports);
     // Everything the summary and the checks say of the song comes from the
     // decoder's report: the song is read and merged once, by Open.
-    const std::optional<DecoderOutcome> outcome = ReportOf(ref.decoder);
+    const std::optional<DecoderOutcome> outcome = ReportOf(decoder.Get());
     const SongFacts* facts = outcome ? &outcome->facts : nullptr;
     if (facts != nullptr && HasNothingToPlay(*facts))
         throw HostError(ExitCode::NothingToPlay, NothingToPlayMessage(song));
-    const mox::SoundInfo& info = SelectSong(ref.decoder, song);
+    const mox::SoundInfo& info = SelectSong(decoder.Get(), song);
     const double lengthSeconds = facts != nullptr                         ? facts->endTimeMs / 1000.0
                                  : info.duration != mox::kUnknownDuration ? info.duration / 1e7
                                                                           : 0.0;
@@ -476,7 +472,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
             : SecondsToFrames(std::max(lengthSeconds, playedSeconds) + options.maxOverrunSeconds,
                               info.sampleRate);
     const Pulled pulled =
-        PullAudio(ref.decoder, info, span, !options.renderUpToFrom, overrunFrame, delivery,
+        PullAudio(decoder.Get(), info, span, !options.renderUpToFrom, overrunFrame, delivery,
                   progress ? &*progress : nullptr, watch, options.allowMissingPorts ? nullptr : &reports);
     progress.reset();
     if (InterruptRequested()) throw HostError(InterruptCode(), "interrupted; nothing was written.");
@@ -484,7 +480,7 @@ RenderResult RenderSong(Session& session, const std::filesystem::path& song,
     CheckOverrun(pulled, overrunFrame, info.sampleRate, lengthSeconds, song, session);
     if (facts != nullptr) {
         // What became of each stream, now that the song has been pulled.
-        const std::optional<DecoderOutcome> ended = ReportOf(ref.decoder);
+        const std::optional<DecoderOutcome> ended = ReportOf(decoder.Get());
         const int played = CheckPorts(ended ? *ended : *outcome, song, options, result);
         if (HasSmpteDivision(*facts))
             result.warnings.push_back(song.string() + ": " + DescribeSmpteTiming(*facts));

@@ -2,7 +2,7 @@
 #include <cstdio>
 
 #include "host/render.h"
-#include "hosting/progress.h"
+#include "hosting/song_time.h"
 
 namespace velmidi::host {
 

@@ -9,6 +9,7 @@
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
 #include "hosting/text_utf.h"
+#include "mox/velmidi.h"
 
 namespace velmidi::host {
 namespace {
@@ -45,7 +46,7 @@ std::vector<std::uint8_t> ReadStream(const std::filesystem::path& song)
             throw HostError(ExitCode::SongUnreadable,
                             "reading the song from " + StreamName(song) + " failed part-way.");
         bytes.insert(bytes.end(), piece.begin(), piece.begin() + static_cast<std::ptrdiff_t>(got));
-        if (bytes.size() > kMaxSongBytes)
+        if (bytes.size() > mox::kMaxSongBytes)
             throw HostError(ExitCode::NotMidi,
                             StreamName(song) + " holds far more than any MIDI file; is it a song?");
     }

@@ -4,23 +4,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "hosting/song_time.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {
-
-std::string FormatSongTime(double seconds)
-{
-    if (!(seconds >= 0)) seconds = 0;
-    const auto tenths = static_cast<long long>(std::llround(seconds * 10));
-    const long long whole = tenths / 10;
-    char text[48];
-    if (whole >= 3600)
-        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", whole / 3600, whole / 60 % 60, whole % 60,
-                      tenths % 10);
-    else
-        std::snprintf(text, sizeof text, "%lld:%02lld.%lld", whole / 60, whole % 60, tenths % 10);
-    return text;
-}
 
 ProgressLine::ProgressLine(std::string title, double lengthSeconds)
     : title_(std::move(title)),

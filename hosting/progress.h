@@ -1,15 +1,13 @@
 #pragma once
 // The progress line of a render: position of length and speed, redrawn in
 // place on stderr, and only when stderr is a terminal, so redirected output
-// stays clean. Time text helpers for the summary lines live here too.
+// stays clean.
 
 #include <chrono>
 #include <cstdint>
 #include <string>
 
 namespace velmidi::host {
-
-std::string FormatSongTime(double seconds);  // "3:07.4", "1:02:03.0"
 
 class ProgressLine {
 public:

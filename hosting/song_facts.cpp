@@ -8,7 +8,7 @@
 #include <memory>
 
 #include "hosting/exit_codes.h"
-#include "hosting/progress.h"
+#include "hosting/song_time.h"
 #include "hosting/text_utf.h"
 
 namespace velmidi::host {

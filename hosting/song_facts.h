@@ -14,7 +14,7 @@
 
 namespace velmidi::host {
 
-inline constexpr int kPortCount = mox::kReportPorts;  // ports 8 and up play as port 0
+using mox::kPortCount;  // ports 8 and up play as port 0
 
 struct PortFacts {
     bool used = false;

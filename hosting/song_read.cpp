@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "hosting/exit_codes.h"
+#include "mox/velmidi.h"
 
 namespace velmidi::host {
 
@@ -19,7 +20,7 @@ std::vector<std::uint8_t> ReadSongFile(const std::filesystem::path& song)
     if (std::filesystem::is_directory(status))
         throw HostError(ExitCode::SongUnreadable, song.string() + " is a folder, not a MIDI file.");
     const auto size = std::filesystem::file_size(song, error);
-    if (!error && size > kMaxSongBytes)
+    if (!error && size > mox::kMaxSongBytes)
         throw HostError(ExitCode::NotMidi, song.string() + " is " + std::to_string(size >> 20) +
                                                " MB, far too large to be a MIDI file.");
     std::ifstream in(song, std::ios::binary);

@@ -116,7 +116,7 @@ struct SoundInfo {
     std::uint32_t songCount;
     std::uint32_t word12;        // host's; written as 0
     std::uint32_t sampleRate;    // frames per second; 0 in a request = no preference
-    std::int32_t bitsPerSample;  // 16 or 24 (signed PCM), -64 (double)
+    std::int32_t bitsPerSample;  // 16 or 24 (signed PCM), kFloat64Bits
     std::uint32_t channels;      // 2
     std::uint32_t word28;
     std::uint64_t duration;  // 100-ns units; all ones = unknown
@@ -135,6 +135,8 @@ static_assert(offsetof(SoundInfo, bytes64) == 64);
 static_assert(std::is_trivially_copyable_v<SoundInfo>);
 
 inline constexpr std::uint64_t kUnknownDuration = ~std::uint64_t{0};
+// SoundInfo::bitsPerSample of a stream of 64-bit floating-point samples.
+inline constexpr std::int32_t kFloat64Bits = -64;
 
 // ---- interfaces ------------------------------------------------------------
 // Every table starts with the IUnknown three; nothing here has a destructor in
@@ -243,6 +245,53 @@ public:
 
 protected:
     std::atomic<std::int32_t> refCount{1};
+};
+
+// Holds one reference on a reference-counted object and releases it in one
+// place: when the holder goes, or at Reset. The reference is adopted, never
+// added: a new object's first one, or one an out parameter handed over.
+// Moved, never copied.
+template <class T>
+class Ref {
+public:
+    Ref() = default;
+    explicit Ref(T* adopted) noexcept : object_(adopted) {}
+    Ref(Ref&& other) noexcept : object_(other.Detach()) {}
+    Ref& operator=(Ref&& other) noexcept
+    {
+        Reset(other.Detach());
+        return *this;
+    }
+    Ref(const Ref&) = delete;
+    Ref& operator=(const Ref&) = delete;
+    ~Ref() { Reset(); }
+
+    T* Get() const noexcept { return object_; }
+    T* operator->() const noexcept { return object_; }
+    explicit operator bool() const noexcept { return object_ != nullptr; }
+    // Hands the reference on to the caller, who releases it from then on.
+    T* Detach() noexcept
+    {
+        T* object = object_;
+        object_ = nullptr;
+        return object;
+    }
+    // Releases the reference held, if any, and adopts adopted.
+    void Reset(T* adopted = nullptr) noexcept
+    {
+        T* old = object_;
+        object_ = adopted;
+        if (old != nullptr) old->Release();
+    }
+    // For an out parameter that hands over a reference: what was held is released first.
+    T** Put() noexcept
+    {
+        Reset();
+        return &object_;
+    }
+
+private:
+    T* object_ = nullptr;
 };
 
 }  // namespace velmidi::mox

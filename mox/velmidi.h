@@ -80,7 +80,11 @@ static_assert(offsetof(CutRecord, eventsLost) == 20 && offsetof(CutRecord, notes
 static_assert(offsetof(CutRecord, bytesUnread) == 28);
 
 inline constexpr std::uint32_t kNoNoteMs = 0xFFFFFFFFu;  // no sounding note
-inline constexpr int kReportPorts = 8;                   // ports 8 and up play as port 0
+inline constexpr int kPortCount = 8;                     // ports 8 and up play as port 0
+// The largest song file velmidi plays. A host refuses a larger one before it
+// opens it, and velmidi's renderer refuses to read one: past the hosts'
+// check, no song fails for its size alone.
+inline constexpr std::uint64_t kMaxSongBytes = std::uint64_t{256} << 20;
 inline constexpr std::uint32_t kTitleBytes = 128;
 inline constexpr std::uint32_t kCopyrightBytes = 256;
 inline constexpr std::uint32_t kSongTextBytes = 512;
@@ -116,7 +120,7 @@ struct SongSummary {
     SongPath path;
     std::int32_t cutCount;         // -1 when the cuts could not be kept
     std::uint64_t foldedPorts[4];  // ports 8-255 played on port 0's channels: bit p % 64 of word p / 64
-    PortCensusRecord ports[kReportPorts];
+    PortCensusRecord ports[kPortCount];
     std::uint32_t titleLength;  // bytes of title in use
     char title[kTitleBytes];    // the first track's name, its bytes as in the file, cut to fit
     std::uint32_t reserved;
@@ -186,7 +190,7 @@ struct DecoderReport {
     std::uint32_t size;  // set by the host: the plug-in writes no further
     std::uint32_t reserved;
     SongSummary song;
-    PortReport ports[kReportPorts];
+    PortReport ports[kPortCount];
     SongTextsRecord texts;  // added after the ports: a host that knows only them sets size short of it
 };
 static_assert(sizeof(DecoderReport) == 17664);

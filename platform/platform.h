@@ -1,7 +1,10 @@
 #pragma once
 // The whole operating-system surface of velmidi: one plain function per need,
-// in our own terms (UTF-16 text, milliseconds, lowest-ready-index waits).
-// platform/posix and platform/win32 implement it; the build picks one. A
+// with Win32's contracts, which the plug-in's renderers and hosts are built
+// on: UTF-16 text, millisecond timeouts, waits that return the lowest ready
+// index or WAIT_TIMEOUT, and Win32's values for wait results and message-box
+// styles and answers. platform/posix and platform/win32 implement it (the
+// POSIX backend gives the same results); the build picks one. A
 // backend translates and never decides: names, timeouts and texts come from
 // the caller, and failure comes back as a value.
 
@@ -10,11 +13,13 @@
 
 namespace velmidi::platform {
 
+// Win32's INFINITE, WAIT_TIMEOUT and WAIT_FAILED.
 inline constexpr std::uint32_t kInfinite = 0xFFFFFFFFu;    // no time limit on a wait
 inline constexpr std::uint32_t kWaitTimeout = 0x102u;      // WaitAny: nothing became ready
 inline constexpr std::uint32_t kWaitFailed = 0xFFFFFFFFu;  // WaitAny: the wait itself failed
 
-// Message-box style bits and answers, with the values the Windows dialog has.
+// Win32's message-box style bits (MB_YESNO, MB_ICONQUESTION, MB_TASKMODAL,
+// MB_TOPMOST) and answers (IDYES, IDNO).
 inline constexpr std::uint32_t kMbYesNo = 0x4u;
 inline constexpr std::uint32_t kMbIconQuestion = 0x20u;
 inline constexpr std::uint32_t kMbTaskModal = 0x2000u;
@@ -89,6 +94,42 @@ void RemoveAbandonedObjectNames(FileNameFilter isAbandoned);
 // or kWaitFailed. An auto-reset event is reset by the wait that reports it.
 std::uint32_t WaitAny(const Handle* handles, std::uint32_t count, std::uint32_t timeoutMs);
 void CloseHandle(Handle handle);
+
+// Holds one handle and closes it in one place: when the holder goes, or at
+// Reset, which also takes the next one. Null is "none". Moved, never copied.
+class UniqueHandle {
+public:
+    UniqueHandle() = default;
+    explicit UniqueHandle(Handle handle) : handle_(handle) {}
+    UniqueHandle(UniqueHandle&& other) noexcept : handle_(other.Detach()) {}
+    UniqueHandle& operator=(UniqueHandle&& other) noexcept
+    {
+        Reset(other.Detach());
+        return *this;
+    }
+    UniqueHandle(const UniqueHandle&) = delete;
+    UniqueHandle& operator=(const UniqueHandle&) = delete;
+    ~UniqueHandle() { Reset(); }
+
+    Handle Get() const { return handle_; }
+    explicit operator bool() const { return handle_ != nullptr; }
+    // Hands the handle on, open, to whoever closes it from then on.
+    Handle Detach()
+    {
+        const Handle handle = handle_;
+        handle_ = nullptr;
+        return handle;
+    }
+    void Reset(Handle next = nullptr)
+    {
+        const Handle old = handle_;
+        handle_ = next;
+        if (old != nullptr) CloseHandle(old);
+    }
+
+private:
+    Handle handle_ = nullptr;
+};
 
 // ---- threads and the Yes/No prompt -------------------------------------------
 using ThreadRoutine = std::uint32_t (*)(void* argument);

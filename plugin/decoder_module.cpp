@@ -6,7 +6,7 @@
 #include "plugin/settings_table.h"
 #include "split/split.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 namespace {
 
@@ -16,14 +16,14 @@ constexpr char16_t kNotice[] =
     u"Timidi95 / TimidiCP / TimidiS4 Copyright (C) the authors of Timidi95";
 
 // The description every module carries.
-ModuleInfo MakeModuleInfo() noexcept
+mox::ModuleInfo MakeModuleInfo() noexcept
 {
-    ModuleInfo info{};
-    info.size = sizeof(ModuleInfo);
+    mox::ModuleInfo info{};
+    info.size = sizeof(mox::ModuleInfo);
     info.revision = 200;
     info.version = 8;
     info.option1 = 0;
-    info.moduleGuid = kVelmidiModuleGuid;
+    info.moduleGuid = mox::kVelmidiModuleGuid;
     info.displayName = kDisplayName;
     info.notice = kNotice;
     info.extensions = u".mid";
@@ -35,22 +35,23 @@ ModuleInfo MakeModuleInfo() noexcept
 
 }  // namespace
 
-VelmidiDecoderModule::VelmidiDecoderModule(IMoxConfig* store) noexcept : info(MakeModuleInfo()), config(store)
+VelmidiDecoderModule::VelmidiDecoderModule(mox::IMoxConfig* store) noexcept
+    : info(MakeModuleInfo()), config(store)
 {
     config->AddRef();
 }
 
-MoxStatus VelmidiDecoderModule::QueryInterface(const MoxGuid* iid, void** out) noexcept
+mox::MoxStatus VelmidiDecoderModule::QueryInterface(const mox::MoxGuid* iid, void** out) noexcept
 {
-    if (out != nullptr && iid != nullptr && SameGuid(*iid, kIidIVelmidiModule)) {
+    if (out != nullptr && iid != nullptr && mox::SameGuid(*iid, mox::kIidIVelmidiModule)) {
         *out = static_cast<IVelmidiModule*>(this);
         AddRef();
-        return S_OK;
+        return mox::S_OK;
     }
-    if (out != nullptr && iid != nullptr && SameGuid(*iid, kIidIVelmidiSongDetails)) {
+    if (out != nullptr && iid != nullptr && mox::SameGuid(*iid, mox::kIidIVelmidiSongDetails)) {
         *out = static_cast<IVelmidiSongDetails*>(this);
         AddRef();
-        return S_OK;
+        return mox::S_OK;
     }
     return ZuMoxUnknownImpl::QueryInterface(iid, out);
 }
@@ -60,45 +61,47 @@ VelmidiDecoderModule::~VelmidiDecoderModule()
     config->Release();
 }
 
-const ModuleInfo* VelmidiDecoderModule::GetInfo(const ModuleInfo** out) noexcept
+const mox::ModuleInfo* VelmidiDecoderModule::GetInfo(const mox::ModuleInfo** out) noexcept
 {
     if (out != nullptr) *out = &info;
     return &info;
 }
 
-std::uint32_t VelmidiDecoderModule::Open(const SoundInfo* requested, IMoxFile* file, void*,
-                                         IMoxDecoder** out) noexcept
+std::uint32_t VelmidiDecoderModule::Open(const mox::SoundInfo* requested, mox::IMoxFile* file, void*,
+                                         mox::IMoxDecoder** out) noexcept
 {
     // Without a place to put it, a decoder made here could only leak.
     if (out == nullptr) return 0;
     *out = nullptr;
-    IMoxDecoder* decoder = split::CreateDecoder(requested, config, file, &diagnostics);
+    mox::IMoxDecoder* decoder = split::CreateDecoder(requested, config, file, &diagnostics);
     if (decoder == nullptr) return 0;
-    const SoundInfo* selected = nullptr;
+    const mox::SoundInfo* selected = nullptr;
     decoder->Select(1, &selected, nullptr, 0);
     *out = decoder;
     return selected == nullptr ? 0 : selected->songCount;
 }
 
-std::int32_t VelmidiDecoderModule::EnumSettings(IMoxSettingSink* sink) noexcept
+std::int32_t VelmidiDecoderModule::EnumSettings(mox::IMoxSettingSink* sink) noexcept
 {
     return EnumSettingsTo(sink);
 }
 
-void VelmidiDecoderModule::SetDiagnostics(IVelmidiDiagnostics* sink) noexcept
+void VelmidiDecoderModule::SetDiagnostics(mox::IVelmidiDiagnostics* sink) noexcept
 {
     diagnostics = renderer::Diagnostics(sink);
 }
 
-MoxStatus VelmidiDecoderModule::DescribeSong(const void* bytes, std::uint32_t size, SongDescription* out,
-                                             CutRecord* cuts, std::int32_t capacity) noexcept
+mox::MoxStatus VelmidiDecoderModule::DescribeSong(const void* bytes, std::uint32_t size,
+                                                  mox::SongDescription* out, mox::CutRecord* cuts,
+                                                  std::int32_t capacity) noexcept
 {
     return split::DescribeSong(renderer::ReadRenderSettings(config), bytes, size, out, cuts, capacity,
                                diagnostics);
 }
 
-MoxStatus VelmidiDecoderModule::GetSongDetails(const void* bytes, std::uint32_t size, SongDetails* out,
-                                               const SongDetailsRoom* room) noexcept
+mox::MoxStatus VelmidiDecoderModule::GetSongDetails(const void* bytes, std::uint32_t size,
+                                                    mox::SongDetails* out,
+                                                    const mox::SongDetailsRoom* room) noexcept
 {
     return split::DescribeSongDetails(bytes, size, out, room);
 }
@@ -109,4 +112,4 @@ std::int32_t VelmidiDecoderModule::ApplySetting(const char16_t* section, const c
     return ApplySettingTo(config, section, key, value);
 }
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -7,39 +7,41 @@
 #include "plugin/decoder_module.h"
 #include "plugin/null_config.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 namespace {
 
 // The host's store for this plug-in with one reference for the caller, or null.
-IMoxConfig* StoreFromHost(IUnknown* host) noexcept
+mox::IMoxConfig* StoreFromHost(mox::IUnknown* host) noexcept
 {
     if (host == nullptr) return nullptr;
     void* services = nullptr;
-    if (host->QueryInterface(&kIidIMoxHostServices, &services) != S_OK || services == nullptr) return nullptr;
-    auto* hostServices = static_cast<IMoxHostServices*>(services);
+    if (host->QueryInterface(&mox::kIidIMoxHostServices, &services) != mox::S_OK || services == nullptr)
+        return nullptr;
+    auto* hostServices = static_cast<mox::IMoxHostServices*>(services);
     void* store = nullptr;
-    hostServices->CreateObject(&kIidIMoxConfig, &kVelmidiModuleGuid, 0, 0, 0, &store);
+    hostServices->CreateObject(&mox::kIidIMoxConfig, &mox::kVelmidiModuleGuid, 0, 0, 0, &store);
     hostServices->Release();
-    return static_cast<IMoxConfig*>(store);
+    return static_cast<mox::IMoxConfig*>(store);
 }
 
 }  // namespace
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin
 
 extern "C" __attribute__((visibility("default"))) velmidi::mox::MoxStatus mox_CreateInstance(
     const velmidi::mox::MoxGuid* iid, void** out, velmidi::mox::IUnknown* host) noexcept
 {
-    using namespace velmidi::mox;
-    if (out == nullptr) return E_INVALIDARG;
+    using namespace velmidi;
+    using namespace velmidi::plugin;
+    if (out == nullptr) return mox::E_INVALIDARG;
     *out = nullptr;
-    if (iid == nullptr || !SameGuid(*iid, kIidIMoxDecoderModule)) return E_NOINTERFACE;
-    IMoxConfig* store = StoreFromHost(host);
+    if (iid == nullptr || !mox::SameGuid(*iid, mox::kIidIMoxDecoderModule)) return mox::E_NOINTERFACE;
+    mox::IMoxConfig* store = StoreFromHost(host);
     if (store == nullptr) store = new (std::nothrow) ZuMoxNullConfig();
-    if (store == nullptr) return E_OUTOFMEMORY;
+    if (store == nullptr) return mox::E_OUTOFMEMORY;
     auto* module = new (std::nothrow) VelmidiDecoderModule(store);
-    if (module != nullptr) *out = static_cast<IMoxDecoderModule*>(module);
+    if (module != nullptr) *out = static_cast<mox::IMoxDecoderModule*>(module);
     store->Release();
-    return module != nullptr ? S_OK : E_OUTOFMEMORY;
+    return module != nullptr ? mox::S_OK : mox::E_OUTOFMEMORY;
 }

@@ -5,7 +5,7 @@
 
 #include "common/text16.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 std::uint32_t ZuMoxNullConfig::GetStr(const char16_t*, const char16_t*, char16_t* buffer,
                                       std::uint32_t sizeBytes, const char16_t* def) noexcept
@@ -22,4 +22,4 @@ std::int32_t ZuMoxNullConfig::GetBin(const char16_t*, const char16_t*, void* buf
     return 0;
 }
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

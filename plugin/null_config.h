@@ -6,9 +6,9 @@
 
 #include "mox/mox.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
-class ZuMoxNullConfig final : public ZuMoxUnknownImpl<IMoxConfig> {
+class ZuMoxNullConfig final : public mox::ZuMoxUnknownImpl<mox::IMoxConfig> {
 public:
     void SetInt(const char16_t*, const char16_t*, std::int64_t) noexcept override {}
     std::int64_t GetInt(const char16_t*, const char16_t*, std::int64_t def) noexcept override { return def; }
@@ -25,4 +25,4 @@ public:
                         std::uint32_t sizeBytes) noexcept override;
 };
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

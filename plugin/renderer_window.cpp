@@ -4,7 +4,7 @@
 
 #include "common/text16.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 namespace {
 
@@ -66,4 +66,4 @@ platform::Window FindRendererWindow(const char16_t* targetPath)
     return search.found;
 }
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -5,7 +5,7 @@
 
 #include "platform/platform.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 // The state one enumeration hands to each window test.
 struct RendererWindowSearch {
@@ -22,4 +22,4 @@ bool RendererWindowTest(platform::Window window, void* search);
 // Walks the top-level windows with a fresh query; the window to activate or null.
 platform::Window FindRendererWindow(const char16_t* targetPath);
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -7,9 +7,9 @@
 #include "plugin/renderer_window.h"
 #include "plugin/settings_table.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
-bool ReadRendererFolder(IMoxConfig* store, char16_t (&folder)[kFolderUnits]) noexcept
+bool ReadRendererFolder(mox::IMoxConfig* store, char16_t (&folder)[kFolderUnits]) noexcept
 {
     folder[0] = 0;
     store->GetStr(kGeneralSection, kKeyTimidiCPPath, folder, sizeof folder, u"");
@@ -23,7 +23,7 @@ bool ReadRendererFolder(IMoxConfig* store, char16_t (&folder)[kFolderUnits]) noe
     return true;
 }
 
-StartOutcome StartOrActivate(IMoxConfig* store, const char16_t* programName) noexcept
+StartOutcome StartOrActivate(mox::IMoxConfig* store, const char16_t* programName) noexcept
 {
     char16_t targetPath[kFolderUnits];
     if (!ReadRendererFolder(store, targetPath)) return StartOutcome::NoFolder;
@@ -46,7 +46,7 @@ StartOutcome StartOrActivate(IMoxConfig* store, const char16_t* programName) noe
     return StartOutcome::Activated;
 }
 
-bool OpenRendererFolder(IMoxConfig* store) noexcept
+bool OpenRendererFolder(mox::IMoxConfig* store) noexcept
 {
     char16_t folder[kFolderUnits];
     if (!ReadRendererFolder(store, folder)) return false;
@@ -54,7 +54,7 @@ bool OpenRendererFolder(IMoxConfig* store) noexcept
     return true;
 }
 
-std::int32_t ApplySettingTo(IMoxConfig* store, const char16_t* section, const char16_t* key,
+std::int32_t ApplySettingTo(mox::IMoxConfig* store, const char16_t* section, const char16_t* key,
                             const char16_t* value) noexcept
 {
     if (common::U16Equal(section, kGeneralSection)) {
@@ -75,4 +75,4 @@ std::int32_t ApplySettingTo(IMoxConfig* store, const char16_t* section, const ch
     return 2;
 }
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -2,7 +2,7 @@
 // single TABs; help texts break their lines with CR LF.
 #include "plugin/settings_table.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 namespace {
 
@@ -103,51 +103,52 @@ constexpr char16_t kLoopFadeHelp[] =
     u"0 では、最後のループの終わりで止めます。\r\n"
     u"「ループ回数」が 0 のとき、またはループ位置のない曲には、この設定は影響しません。";
 
-constexpr SettingEntry Entry(SettingType type, const char16_t* key, const char16_t* label,
-                             const char16_t* defaultValue, const char16_t* param1, const char16_t* values,
-                             const char16_t* valueLabels, const char16_t* description)
+constexpr mox::SettingEntry Entry(mox::SettingType type, const char16_t* key, const char16_t* label,
+                                  const char16_t* defaultValue, const char16_t* param1,
+                                  const char16_t* values, const char16_t* valueLabels,
+                                  const char16_t* description)
 {
-    return SettingEntry{type,   kGeneralSection, key,    label,       defaultValue,
-                        param1, nullptr,         values, valueLabels, description};
+    return mox::SettingEntry{type,   kGeneralSection, key,    label,       defaultValue,
+                             param1, nullptr,         values, valueLabels, description};
 }
 
 }  // namespace
 
-const SettingSection kSettingSections[kSettingSectionCount + 1] = {
+const mox::SettingSection kSettingSections[kSettingSectionCount + 1] = {
     {kGeneralSection, nullptr, kGeneralHelp},
     {nullptr, nullptr, nullptr},
 };
 
-const SettingEntry kSettingEntries[kSettingEntryCount + 1] = {
-    Entry(SettingType::FilePath, kKeyTimidiCPPath, kPathLabel, nullptr, kPathFilter, nullptr, nullptr,
+const mox::SettingEntry kSettingEntries[kSettingEntryCount + 1] = {
+    Entry(mox::SettingType::FilePath, kKeyTimidiCPPath, kPathLabel, nullptr, kPathFilter, nullptr, nullptr,
           kPathHelp),
-    Entry(SettingType::Choice, kKeyMultiportMode, kMultiportLabel, u"-1", nullptr, kMultiportValues,
+    Entry(mox::SettingType::Choice, kKeyMultiportMode, kMultiportLabel, u"-1", nullptr, kMultiportValues,
           kMultiportValueLabels, kMultiportHelp),
-    Entry(SettingType::Bool, kKeySkipSilence, kSkipLabel, u"0", nullptr, nullptr, nullptr, kSkipHelp),
-    Entry(SettingType::Choice, kKeySampleRate, kRateLabel, u"44100", nullptr, kRateValues, kRateValueLabels,
-          kRateHelp),
-    Entry(SettingType::Action, kKeyExecTimidiS4, kExecS4Label, nullptr, nullptr, nullptr, nullptr,
+    Entry(mox::SettingType::Bool, kKeySkipSilence, kSkipLabel, u"0", nullptr, nullptr, nullptr, kSkipHelp),
+    Entry(mox::SettingType::Choice, kKeySampleRate, kRateLabel, u"44100", nullptr, kRateValues,
+          kRateValueLabels, kRateHelp),
+    Entry(mox::SettingType::Action, kKeyExecTimidiS4, kExecS4Label, nullptr, nullptr, nullptr, nullptr,
           kExecS4Help),
-    Entry(SettingType::Action, kKeyExecTimidi95, kExec95Label, nullptr, nullptr, nullptr, nullptr,
+    Entry(mox::SettingType::Action, kKeyExecTimidi95, kExec95Label, nullptr, nullptr, nullptr, nullptr,
           kExec95Help),
-    Entry(SettingType::Action, kKeyOpenTimidi95Folder, kOpenFolderLabel, nullptr, nullptr, nullptr, nullptr,
-          kOpenFolderHelp),
-    Entry(SettingType::Choice, kKeyLoopCount, kLoopCountLabel, u"0", nullptr, kLoopCountValues,
+    Entry(mox::SettingType::Action, kKeyOpenTimidi95Folder, kOpenFolderLabel, nullptr, nullptr, nullptr,
+          nullptr, kOpenFolderHelp),
+    Entry(mox::SettingType::Choice, kKeyLoopCount, kLoopCountLabel, u"0", nullptr, kLoopCountValues,
           kLoopCountValueLabels, kLoopCountHelp),
-    Entry(SettingType::Choice, kKeyLoopFadeMs, kLoopFadeLabel, u"0", nullptr, kLoopFadeValues,
+    Entry(mox::SettingType::Choice, kKeyLoopFadeMs, kLoopFadeLabel, u"0", nullptr, kLoopFadeValues,
           kLoopFadeValueLabels, kLoopFadeHelp),
-    SettingEntry{},
+    mox::SettingEntry{},
 };
 
-std::int32_t EnumSettingsTo(IMoxSettingSink* sink)
+std::int32_t EnumSettingsTo(mox::IMoxSettingSink* sink)
 {
     if (sink == nullptr) return 1;
-    for (const SettingSection* section = kSettingSections; section->name != nullptr; ++section) {
+    for (const mox::SettingSection* section = kSettingSections; section->name != nullptr; ++section) {
         sink->AddSection(section);
     }
-    for (const SettingEntry* entry = kSettingEntries; entry->section != nullptr; ++entry)
+    for (const mox::SettingEntry* entry = kSettingEntries; entry->section != nullptr; ++entry)
         sink->AddEntry(entry);
     return 1;
 }
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -9,7 +9,7 @@
 
 #include "mox/mox.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 
 inline constexpr char16_t kGeneralSection[] = u"General";
 inline constexpr char16_t kKeyTimidiCPPath[] = u"TimidiCPPath";
@@ -24,10 +24,10 @@ inline constexpr char16_t kKeyLoopFadeMs[] = u"LoopFadeMs";
 
 inline constexpr std::size_t kSettingSectionCount = 1;
 inline constexpr std::size_t kSettingEntryCount = 9;
-extern const SettingSection kSettingSections[kSettingSectionCount + 1];
-extern const SettingEntry kSettingEntries[kSettingEntryCount + 1];
+extern const mox::SettingSection kSettingSections[kSettingSectionCount + 1];
+extern const mox::SettingEntry kSettingEntries[kSettingEntryCount + 1];
 
 // Every section, then every entry, in table order. Returns 1.
-std::int32_t EnumSettingsTo(IMoxSettingSink* sink);
+std::int32_t EnumSettingsTo(mox::IMoxSettingSink* sink);
 
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -15,7 +15,7 @@ constexpr char16_t kOwnName[] = u"velmidi.mox: ";
 // The report's record of a port; the song's one stream is port 0's.
 mox::PortReport* PortOf(OpenReport* report, std::int32_t port)
 {
-    if (report == nullptr || port >= mox::kReportPorts) return nullptr;
+    if (report == nullptr || port >= mox::kPortCount) return nullptr;
     return &report->report.ports[port < 0 ? 0 : port];
 }
 

@@ -17,10 +17,6 @@ inline common::Text16Builder NewText(char16_t* buffer, std::size_t units)
     return common::Text16Builder(buffer, units);
 }
 
-// The rate to ask of a renderer: TimidiCP plays 44100 only; TimidiS4 follows
-// a negative setting as a fixed rate, else the host's wish, and anything it
-// cannot play becomes 44100.
-std::uint32_t ChooseSampleRate(RendererKind kind, std::int32_t settingRate, std::uint32_t requestedRate);
 // Frames before the first sounding note: ms x rate / 1000, remainder dropped.
 std::uint64_t StartFrames(std::uint32_t startMs, std::uint32_t sampleRate);
 // Bytes of that many frames, held to the largest whole-frame count that the
@@ -44,18 +40,5 @@ std::uint32_t AwaitAnswer(RendererLink& link);
 inline constexpr std::uint32_t kAnswerOutOfTurn = 0xA0u;  // neither a wait result nor an index
 // Takes the renderer's extension record when its tag offers one that fits the view.
 void ReadExtensionTag(RendererLink& link);
-
-// The renderer writes the view from another process: every field is read and
-// written exactly once where the code says so, never cached.
-template <typename T>
-T ReadShared(const T& field)
-{
-    return *static_cast<const volatile T*>(&field);
-}
-template <typename T>
-void WriteShared(T& field, T value)
-{
-    *static_cast<volatile T*>(&field) = value;
-}
 
 }  // namespace velmidi::renderer

@@ -50,7 +50,7 @@ void LoopFade::Apply(void* buffer, std::int32_t bitsPerSample, std::uint64_t pos
         const double g = Gain(position + f, start, end);
         for (int ch = 0; ch < 2; ++ch) {
             const std::size_t i = std::size_t{f} * 2 + ch;
-            if (bitsPerSample == -64) {
+            if (bitsPerSample == mox::kFloat64Bits) {
                 auto* s = reinterpret_cast<double*>(bytes) + i;
                 *s *= g;
             } else if (bitsPerSample == 16) {

@@ -66,7 +66,7 @@ int SampleBits(mox::IMoxDecoder* sub)
 bool ExactPorts(mox::IMoxDecoder* const* subs, VelmidiSinglePortDecoder** ports)
 {
     bool any = false;
-    for (int k = 0; k < 8; ++k) {
+    for (int k = 0; k < kPortCount; ++k) {
         ports[k] = nullptr;
         if (subs[k] == nullptr) continue;
         ports[k] = dynamic_cast<VelmidiSinglePortDecoder*>(subs[k]);
@@ -110,7 +110,7 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
     if (!portBitsRead) {
         // A port's format is settled when it is launched, so one look serves
         // the whole stream.
-        for (int k = 0; k < 8; ++k)
+        for (int k = 0; k < kPortCount; ++k)
             portBits[k] =
                 subDecoders[k] != nullptr ? static_cast<std::uint8_t>(SampleBits(subDecoders[k])) : 0;
         portBitsRead = true;
@@ -123,7 +123,7 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
     while (done < frames) {
         const std::uint32_t piece = std::min(frames - done, kMixMaxFrames);
         std::uint32_t most = 0;
-        for (int k = 0; k < 8; ++k) {
+        for (int k = 0; k < kPortCount; ++k) {
             mox::IMoxDecoder* sub = subDecoders[k];
             const int bits = portBits[k];
             if (sub == nullptr || bits == 0) continue;
@@ -139,7 +139,7 @@ std::uint32_t VelmidiMultiPortDecoder::Render(void* buffer, std::uint32_t frames
         done += most;
         if (most < piece) break;
     }
-    fade.Apply(out, -64, streamFrames + leadIn, done, info.sampleRate);
+    fade.Apply(out, mox::kFloat64Bits, streamFrames + leadIn, done, info.sampleRate);
     streamFrames += done;
     return done;
 }
@@ -164,7 +164,7 @@ std::uint64_t VelmidiMultiPortDecoder::Seek(std::uint64_t target, std::uint32_t 
 mox::MoxStatus VelmidiMultiPortDecoder::MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept
 {
     if (reached == nullptr) return mox::E_INVALIDARG;
-    VelmidiSinglePortDecoder* ports[8];
+    VelmidiSinglePortDecoder* ports[kPortCount];
     if (!ExactPorts(subDecoders, ports)) return mox::E_NOTIMPL;
     const std::uint64_t leadIn = std::uint64_t{startOffsetMs} * info.sampleRate / 1000;
     // Each port is moved to the same frame of the stream, counted from its

@@ -1,7 +1,6 @@
 // What passes between the plug-in and one renderer process: the link name,
 // the renderer kind, the object names, the command line, and how a request
 // is handed over.
-#include <atomic>
 #include <cstring>
 
 #include "renderer/link_internal.h"
@@ -94,12 +93,11 @@ void SendRequest(RendererLink& link)
 {
     // An answer still pending belongs to an earlier request (a renderer that
     // answered twice): taken away now, it cannot pass for this one's answer.
-    if (link.answerEvent != nullptr) platform::WaitAny(&link.answerEvent, 1, 0);
+    const platform::Handle answerEvent = link.answerEvent.Get();
+    if (answerEvent != nullptr) platform::WaitAny(&answerEvent, 1, 0);
     // The number goes out before the request, so the renderer reads it with the request's fields.
-    if (link.extension != nullptr)
-        std::atomic_ref<std::uint32_t>(link.extension->requestSerial)
-            .store(++link.requestSerial, std::memory_order_release);
-    platform::SetEvent(link.requestEvent);
+    if (link.extension != nullptr) PublishSerial(link.extension->requestSerial, ++link.requestSerial);
+    platform::SetEvent(link.requestEvent.Get());
 }
 
 std::uint32_t AwaitAnswer(RendererLink& link)
@@ -108,10 +106,9 @@ std::uint32_t AwaitAnswer(RendererLink& link)
     // number tells it apart, where its fields would pass for this answer's.
     for (std::uint32_t stale = 0;; ++stale) {
         const std::uint32_t result = link.WaitRenderer();
-        if (result != 1 || link.extension == nullptr) return result;
-        const std::uint32_t serial =
-            std::atomic_ref<std::uint32_t>(link.extension->answerSerial).load(std::memory_order_acquire);
-        if (serial == link.requestSerial) return 1;
+        if (result != kAnswerReady || link.extension == nullptr) return result;
+        const std::uint32_t serial = ReadSerial(link.extension->answerSerial);
+        if (serial == link.requestSerial) return kAnswerReady;
         if (serial != link.requestSerial - 1 || stale == kMostStaleAnswers) return kAnswerOutOfTurn;
     }
 }
@@ -130,7 +127,7 @@ void ReadExtensionTag(RendererLink& link)
         return;
     link.extension =
         reinterpret_cast<ExtensionRecord*>(reinterpret_cast<std::uint8_t*>(link.sharedBlock) + offset);
-    link.requestSerial = std::atomic_ref<std::uint32_t>(link.extension->answerSerial).load();
+    link.requestSerial = ReadSerial(link.extension->answerSerial);
 }
 
 }  // namespace velmidi::renderer

@@ -69,10 +69,11 @@ bool IsTimidiS4Path(const char16_t* path)
     return separator != nullptr && common::U16EqualNoCase(separator + 1, u"TimidiS4.exe");
 }
 
-std::int32_t ResolveMultiportMode(const RenderSettings& settings)
+PortMode ResolveMultiportMode(const RenderSettings& settings)
 {
-    if (settings.multiportMode == 0 || settings.multiportMode == 1) return settings.multiportMode;
-    return IsTimidiS4Path(settings.rendererPath) ? 1 : 0;
+    if (settings.multiportMode == 0) return PortMode::SplitPerPort;
+    if (settings.multiportMode == 1) return PortMode::OneRenderer;
+    return IsTimidiS4Path(settings.rendererPath) ? PortMode::OneRenderer : PortMode::SplitPerPort;
 }
 
 }  // namespace velmidi::renderer

@@ -10,27 +10,21 @@
 #include "mox/mox.h"
 #include "mox/velmidi.h"
 #include "platform/platform.h"
-#include "renderer/protocol_extension.h"
+#include "renderer/renderer_protocol.h"
 
 namespace velmidi::renderer {
 
-inline constexpr std::uint32_t kPathUnits = 260;  // every path buffer
-inline constexpr std::uint32_t kLinkNameUnits = 128;
 inline constexpr std::uint32_t kCommandLineUnits = 1024;
 inline constexpr std::uint32_t kAnswerTimeoutMs = 5000;  // then the prompt offers to terminate
-inline constexpr std::uint32_t kNameSlotBytes = 256;
-inline constexpr std::uint32_t kFormatFlagsAsked = 3;
-inline constexpr std::uint32_t kFormat16Bit = 2;
-inline constexpr std::uint32_t kFormat24Bit = 4;
-inline constexpr std::uint32_t kMixMaxFrames = 2048;  // frames per piece; the mix serves any count
+inline constexpr std::uint32_t kMixMaxFrames = 2048;     // frames per piece; the mix serves any count
 inline constexpr std::uint32_t kPromptStyle =
     platform::kMbYesNo | platform::kMbIconQuestion | platform::kMbTaskModal | platform::kMbTopmost;
 inline constexpr char16_t kPromptCaption[] = u"velmidi.mox";
 
-enum class RendererCommand : std::int32_t { Play = -1, Stop = -2 };
-enum class RendererKind : std::uint8_t { TimidiCP = 0, TimidiS4 = 1 };
-
 inline constexpr std::uint32_t kReportUnits = 1024;  // one diagnostic line
+// WaitRenderer's results: the indexes of its wait set.
+inline constexpr std::uint32_t kRendererEnded = 0;  // the process handle
+inline constexpr std::uint32_t kAnswerReady = 1;    // the answer event
 
 // ---- reports to the host -----------------------------------------------------------
 // What the decoder that Open hands out tells a host that asks: the song as
@@ -83,28 +77,14 @@ struct RenderSettings {
 };
 inline constexpr std::int32_t kMaxLoopCount = 99;
 inline constexpr std::int32_t kMaxLoopFadeMs = 60000;
-RenderSettings ReadRenderSettings(mox::IMoxConfig* store);          // validated; never fails
-std::int32_t ResolveMultiportMode(const RenderSettings& settings);  // 0 split per port, 1 one renderer
+RenderSettings ReadRenderSettings(mox::IMoxConfig* store);  // validated; never fails
+// How Open plays a song, once the MultiportMode setting (-1 leaves it to the renderer's name) is resolved.
+enum class PortMode : std::int32_t { SplitPerPort = 0, OneRenderer = 1 };
+PortMode ResolveMultiportMode(const RenderSettings& settings);
 // True when the name after the path's last separator is TimidiS4.exe, in any case.
 bool IsTimidiS4Path(const char16_t* path);
 
-// ---- the protocol ----------------------------------------------------------------------
-// The header of a renderer's shared memory; offsets from the start of the view.
-struct SharedBlock {
-    std::int32_t command;      // RendererCommand
-    std::uint32_t dataOffset;  // block PCM bytes, from the view start
-    std::uint32_t dataLength;  // 0 allowed
-    std::uint32_t sampleRate;
-    std::uint32_t formatFlags;    // 2 = 16-bit, else 4 = 24-bit
-    std::uint8_t rendererOwn[8];  // ours may hold an ExtensionTag
-    std::uint32_t nameOffset;     // 256-byte file-name slot; 0 = none
-};
-static_assert(sizeof(SharedBlock) == 32);
-static_assert(offsetof(SharedBlock, dataOffset) == 4 && offsetof(SharedBlock, dataLength) == 8);
-static_assert(offsetof(SharedBlock, sampleRate) == 12 && offsetof(SharedBlock, formatFlags) == 16);
-static_assert(offsetof(SharedBlock, rendererOwn) == 20 && offsetof(SharedBlock, nameOffset) == 28);
-static_assert(offsetof(SharedBlock, rendererOwn) == kExtensionTagOffset);
-
+// ---- the protocol (its shared part: renderer/renderer_protocol.h) ----------------------
 RendererKind RendererKindOf(const char16_t* rendererPath);
 // "velmidi_" + process id, thread id, counter high and low, 8 hex digits each.
 void FormatLinkName(char16_t* name, std::size_t units);
@@ -116,22 +96,28 @@ void FormatObjectName(char16_t* name, std::size_t units, const char16_t* prefix,
 bool IsAbandonedObjectName(const char16_t* name);
 // Removes every such name: run before a song's renderers start.
 void RemoveAbandonedObjects();
-inline constexpr char16_t kAnswerEventPrefix[] = u"TimidiCP_Open";
-inline constexpr char16_t kRequestEventPrefix[] = u"TimidiCP_Close";
-inline constexpr char16_t kMappingPrefix[] = u"TimidiCP_Memory";
 // The renderer's command line as one text (what Windows is given).
 void FormatCommandLine(char16_t* line, std::size_t units, RendererKind kind, const char16_t* rendererPath,
                        const char16_t* songPath, std::uint32_t processId, const char16_t* linkName);
 
 // ---- the link ------------------------------------------------------------------------
+// The renderer process as SpawnHidden started it, with both handles held.
+struct RendererProcess {
+    platform::UniqueHandle process;
+    platform::UniqueHandle thread;  // null where the system has no primary-thread object
+    std::uint32_t processId = 0;
+    std::uint32_t threadId = 0;
+};
+
 // The connection to one renderer process; part of each single-port decoder.
+// Its handles are held, each closed where Shutdown closes it.
 struct RendererLink {
-    char16_t rendererPath[kPathUnits] = {};  // emptied by Shutdown
-    char16_t songPath[kPathUnits] = {};      // set by the first successful Launch, never cleared
-    platform::ProcessInfo processInfo = {};
-    platform::Handle answerEvent = nullptr;     // "TimidiCP_Open..."; ours
-    platform::Handle requestEvent = nullptr;    // "TimidiCP_Close..."; the renderer's
-    platform::Handle mappingHandle = nullptr;   // "TimidiCP_Memory..."
+    char16_t rendererPath[kPathUnits] = {};     // emptied by Shutdown
+    char16_t songPath[kPathUnits] = {};         // set by the first successful Launch, never cleared
+    RendererProcess processInfo;                // empty when no renderer runs
+    platform::UniqueHandle answerEvent;         // "TimidiCP_Open..."; ours
+    platform::UniqueHandle requestEvent;        // "TimidiCP_Close..."; the renderer's
+    platform::UniqueHandle mappingHandle;       // "TimidiCP_Memory..."
     SharedBlock* sharedBlock = nullptr;         // the mapped view
     const std::uint8_t* blockCursor = nullptr;  // next undelivered byte of the current block
     std::uint32_t blockRemaining = 0;
@@ -169,8 +155,11 @@ struct RendererLink {
     std::uint32_t Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
                           const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info);
     void Shutdown();  // from any state to closed
-    // Waits for an answer: 1 answer ready, 0 renderer ended (or terminated
-    // from the prompt), other values a failed wait. Never the timeout.
+    // Waits on the renderer's process handle and, while the link has one, its
+    // answer event, and returns the index in that pair of the handle that is
+    // ready: kRendererEnded (also after a termination from the prompt) or
+    // kAnswerReady. Any other value is a failed wait, as the platform gave it;
+    // never the timeout.
     std::uint32_t WaitRenderer();
     // Tells the host that the renderer failed: "port N: " (on a split song),
     // then what, of the renderer with its path and process id. kind is
@@ -189,7 +178,7 @@ struct LoopFade {
     std::uint32_t endMs = 0;    // the stream ends here, its last frame silent
     // How many of frames from position the stream still has.
     std::uint32_t FramesLeft(std::uint64_t position, std::uint32_t frames, std::uint32_t sampleRate) const;
-    // Scales stereo frames from position in place: 16 or 24-bit integers, or -64 for doubles.
+    // Scales stereo frames from position in place: 16 or 24-bit integers, or mox::kFloat64Bits for doubles.
     void Apply(void* buffer, std::int32_t bitsPerSample, std::uint64_t position, std::uint32_t frames,
                std::uint32_t sampleRate) const;
 };
@@ -264,7 +253,7 @@ public:
     RendererLink link;
     // Split path: the lock on songPath's file, kept while the decoder lives so
     // that no other host's Open takes the file for abandoned (POSIX).
-    platform::Handle songFileLock = nullptr;
+    platform::UniqueHandle songFileLock;
 };
 
 // Mixes up to eight single-port decoders into 64-bit float stereo. It keeps
@@ -283,11 +272,11 @@ public:
     mox::MoxStatus MoveTo(std::uint64_t target, std::uint64_t* reached) noexcept override;
 
     mox::SoundInfo info;
-    mox::IMoxDecoder* subDecoders[8] = {};  // slot k = port k; one reference each
+    mox::IMoxDecoder* subDecoders[kPortCount] = {};  // slot k = port k; one reference each
     // Room for kMixMaxFrames frames of 24-bit stereo, the widest a renderer sends.
     alignas(16) std::uint8_t mixScratch[kMixMaxFrames * 2 * 3];
-    std::uint8_t portBits[8] = {};  // slot k's sample width, 16 or 24; 0 = not mixed
-    bool portBitsRead = false;      // portBits taken from the ports, at the first Render
+    std::uint8_t portBits[kPortCount] = {};  // slot k's sample width, 16 or 24; 0 = not mixed
+    bool portBitsRead = false;               // portBits taken from the ports, at the first Render
     std::uint32_t startOffsetMs = 0;
     // Frames handed out since the ports last started, counted as the ports
     // count them; the stream position adds the skipped lead-in.

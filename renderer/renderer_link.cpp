@@ -8,21 +8,7 @@ namespace velmidi::renderer {
 
 namespace {
 
-constexpr std::uint32_t kRate44100 = 44100;
-constexpr std::uint32_t kRate48000 = 48000;
 constexpr std::uint32_t kNoStartNote = 0xFFFFFFFFu;
-
-bool IsPlayableRate(std::uint32_t rate)
-{
-    return rate == kRate44100 || rate == kRate48000;
-}
-
-void CloseAndClear(platform::Handle& handle)
-{
-    if (handle == nullptr) return;
-    platform::CloseHandle(handle);
-    handle = nullptr;
-}
 
 // Starts the renderer hidden. Windows takes the command line as it stands;
 // POSIX takes the same arguments as a vector.
@@ -43,8 +29,13 @@ bool StartRenderer(RendererLink& link, const char16_t* songFile)
     argv[argc++] = u"";
     argv[argc++] = processIdText;
     argv[argc++] = link.linkName;
-    return platform::SpawnHidden(link.rendererPath, commandLine, argv, argc, &link.processInfo) &&
-           link.processInfo.process != nullptr;
+    platform::ProcessInfo started{};
+    const bool spawned = platform::SpawnHidden(link.rendererPath, commandLine, argv, argc, &started);
+    link.processInfo.process.Reset(started.process);
+    link.processInfo.thread.Reset(started.thread);
+    link.processInfo.processId = started.processId;
+    link.processInfo.threadId = started.threadId;
+    return spawned && link.processInfo.process;
 }
 
 // The renderer's two objects, once it has said they exist. A view too small
@@ -55,14 +46,14 @@ bool OpenRendererObjects(RendererLink& link, std::uint32_t& failure)
     failure = 0;
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kRequestEventPrefix, link.linkName);
-    link.requestEvent = platform::OpenEvent(name);
-    if (link.requestEvent == nullptr) failure = platform::LastErrorCode();
+    link.requestEvent.Reset(platform::OpenEvent(name));
+    if (!link.requestEvent) failure = platform::LastErrorCode();
     FormatObjectName(name, kPathUnits, kMappingPrefix, link.linkName);
-    link.mappingHandle = platform::OpenMapping(name, link.processInfo.process);
-    if (link.mappingHandle == nullptr && failure == 0) failure = platform::LastErrorCode();
-    if (link.mappingHandle != nullptr) {
+    link.mappingHandle.Reset(platform::OpenMapping(name, link.processInfo.process.Get()));
+    if (!link.mappingHandle && failure == 0) failure = platform::LastErrorCode();
+    if (link.mappingHandle) {
         std::size_t size = 0;
-        void* view = platform::MapView(link.mappingHandle, &size);
+        void* view = platform::MapView(link.mappingHandle.Get(), &size);
         if (view == nullptr && failure == 0) failure = platform::LastErrorCode();
         if (view != nullptr && size < sizeof(SharedBlock)) {
             platform::UnmapView(view, size);
@@ -73,7 +64,7 @@ bool OpenRendererObjects(RendererLink& link, std::uint32_t& failure)
             link.viewSize = size;
         }
     }
-    return link.requestEvent != nullptr && link.mappingHandle != nullptr && link.sharedBlock != nullptr;
+    return link.requestEvent && link.mappingHandle && link.sharedBlock != nullptr;
 }
 
 // Reads the format the renderer answered into info; false when it is unusable.
@@ -92,10 +83,10 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
 {
     const std::uint32_t wish = requested != nullptr ? requested->sampleRate : 0;
     const RendererKind kind = RendererKindOf(link.rendererPath);
-    WriteShared(link.sharedBlock->sampleRate, ChooseSampleRate(kind, settings.sampleRate, wish));
+    WriteShared(link.sharedBlock->sampleRate, SampleRateToAsk(kind, settings.sampleRate, wish));
     WriteShared(link.sharedBlock->formatFlags, kFormatFlagsAsked);
     SendRequest(link);
-    if (AwaitAnswer(link) != 1) return false;
+    if (AwaitAnswer(link) != kAnswerReady) return false;
     return ReadShared(link.sharedBlock->command) == static_cast<std::int32_t>(RendererCommand::Play);
 }
 
@@ -105,9 +96,10 @@ bool ExchangeFormat(RendererLink& link, const RenderSettings& settings, const mo
 // so that nothing waits for it and nothing of it is left.
 void EndFailedRenderer(RendererLink& link)
 {
-    if (link.processInfo.process == nullptr) return;
-    platform::TerminateProcess(link.processInfo.process, 0);
-    platform::WaitAny(&link.processInfo.process, 1, kAnswerTimeoutMs);
+    const platform::Handle process = link.processInfo.process.Get();
+    if (process == nullptr) return;
+    platform::TerminateProcess(process, 0);
+    platform::WaitAny(&process, 1, kAnswerTimeoutMs);
 }
 
 // Why the answer event could not be made: the folder of named objects, or the system's word.
@@ -151,7 +143,7 @@ void DescribeSpawnFailure(char16_t* why, std::uint32_t code)
 bool BringToPlay(RendererLink& link, const RenderSettings& settings, const mox::SoundInfo* requested,
                  char16_t* why)
 {
-    if (link.WaitRenderer() == 0) {
+    if (link.WaitRenderer() == kRendererEnded) {
         NewText(why, kReportUnits).Append(u"ended before it answered");
         return false;
     }
@@ -188,20 +180,6 @@ void ForgetObjectNames(const char16_t* linkName)
 }
 
 }  // namespace
-
-std::uint32_t ChooseSampleRate(RendererKind kind, std::int32_t settingRate, std::uint32_t requestedRate)
-{
-    if (kind == RendererKind::TimidiCP) return kRate44100;
-    std::uint32_t rate;
-    if (settingRate <= 0) {
-        rate = static_cast<std::uint32_t>(-static_cast<std::int64_t>(settingRate));
-    } else if (requestedRate == 0) {
-        rate = static_cast<std::uint32_t>(settingRate);
-    } else {
-        rate = requestedRate >= kRate48000 ? kRate48000 : kRate44100;
-    }
-    return IsPlayableRate(rate) ? rate : kRate44100;
-}
 
 std::uint64_t StartFrames(std::uint32_t startMs, std::uint32_t sampleRate)
 {
@@ -245,10 +223,10 @@ std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t
     FormatLinkName(linkName, kLinkNameUnits);
     char16_t name[kPathUnits] = {};
     FormatObjectName(name, kPathUnits, kAnswerEventPrefix, linkName);
-    answerEvent = platform::CreateAutoResetEvent(name);
+    answerEvent.Reset(platform::CreateAutoResetEvent(name));
     char16_t why[kReportUnits] = {};
     mox::DiagnosticKind kind = mox::DiagnosticKind::RendererLost;
-    if (answerEvent == nullptr) {
+    if (!answerEvent) {
         DescribeEventFailure(why, platform::LastErrorCode());
         kind = mox::DiagnosticKind::OpenFailed;
     } else if (StartRenderer(*this, songFile)) {
@@ -265,14 +243,16 @@ std::uint32_t RendererLink::Start(const RenderSettings& settings, const char16_t
 std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::SoundInfo* requested,
                                     const char16_t* songFile, std::uint32_t startMs, mox::SoundInfo& info)
 {
-    if (processInfo.process == nullptr) return 0;  // never started, or already failed
+    if (!processInfo.process) return 0;  // never started, or already failed
     char16_t why[kReportUnits] = {};
     const bool running = BringToPlay(*this, settings, requested, why);
     if (running && ReadFormat(*sharedBlock, info)) {
         startOffsetMs = startMs == kNoStartNote ? 0 : startMs;
         ResetStartPosition(*this, static_cast<std::uint32_t>(info.bitsPerSample), info.sampleRate);
+        // The 8 bytes from offset 60 are cleared: maxRenderFrames (0: any
+        // count) at 60, and the host's first word of bytes64 at 64.
         info.maxRenderFrames = 0;
-        std::memset(info.bytes64, 0, 4);  // the 8 bytes from offset 60
+        std::memset(info.bytes64, 0, 4);
         info.duration = mox::kUnknownDuration;
         info.songCount = 1;
         info.word4 = 1;
@@ -297,28 +277,28 @@ std::uint32_t RendererLink::Collect(const RenderSettings& settings, const mox::S
 
 void RendererLink::Shutdown()
 {
-    if (processInfo.process != nullptr) {
+    if (processInfo.process) {
         if (sharedBlock != nullptr) {
             WriteShared(sharedBlock->command, static_cast<std::int32_t>(RendererCommand::Stop));
-            if (requestEvent != nullptr) {
+            if (requestEvent) {
                 SendRequest(*this);
                 AwaitAnswer(*this);
-                platform::SetEvent(requestEvent);
+                platform::SetEvent(requestEvent.Get());
             }
         }
-        CloseAndClear(answerEvent);
+        answerEvent.Reset();
         WaitRenderer();
-        CloseAndClear(processInfo.process);
-        CloseAndClear(processInfo.thread);
-        CloseAndClear(requestEvent);
+        processInfo.process.Reset();
+        processInfo.thread.Reset();
+        requestEvent.Reset();
         if (sharedBlock != nullptr) platform::UnmapView(sharedBlock, viewSize);
         sharedBlock = nullptr;
         extension = nullptr;
         viewSize = 0;
-        CloseAndClear(mappingHandle);
-        processInfo = {};
+        mappingHandle.Reset();
+        processInfo = RendererProcess{};
     }
-    CloseAndClear(answerEvent);
+    answerEvent.Reset();
     // A renderer that died half-way may have left its names behind.
     if (linkName[0] != 0) ForgetObjectNames(linkName);
     linkName[0] = 0;

@@ -61,7 +61,7 @@ bool FetchBlock(RendererLink& link, std::uint32_t sampleRate)
         WriteShared(link.sharedBlock->command, kStop);
         return false;
     }
-    if (answer != 1) {
+    if (answer != kAnswerReady) {
         ReportEarlyEnd(link, sampleRate, u"ended at song time ");
         return false;
     }
@@ -125,8 +125,7 @@ VelmidiSinglePortDecoder::~VelmidiSinglePortDecoder()
         platform::DeleteFile(link.songPath);
     }
     // Let go of the lock only once the file is gone.
-    if (songFileLock != nullptr) platform::CloseHandle(songFileLock);
-    songFileLock = nullptr;
+    songFileLock.Reset();
 }
 
 std::uint32_t VelmidiSinglePortDecoder::Select(std::uint32_t songIndex, const mox::SoundInfo** outInfo, void*,
@@ -142,7 +141,7 @@ std::uint32_t VelmidiSinglePortDecoder::Render(void* buffer, std::uint32_t frame
 {
     frames = fade.FramesLeft(link.positionFrames, frames, info.sampleRate);
     if (frames == 0) return 0;
-    if (link.processInfo.process == nullptr || link.sharedBlock == nullptr) {
+    if (!link.processInfo.process || link.sharedBlock == nullptr) {
         NoteEnd(link, info.sampleRate);
         return 0;
     }
@@ -189,8 +188,8 @@ std::uint64_t VelmidiSinglePortDecoder::SeekExactly(std::uint64_t target)
     link.blockRemaining = 0;
     link.silenceBytesLeft = 0;
     // Checked before use: a renderer may not claim to have gone past the target.
-    const std::uint64_t reached = answer == 1 ? ReadShared(link.extension->reachedFrame) : 0;
-    if (answer != 1 || reached > frame) {
+    const std::uint64_t reached = answer == kAnswerReady ? ReadShared(link.extension->reachedFrame) : 0;
+    if (answer != kAnswerReady || reached > frame) {
         link.positionFrames = target;
         ReportEarlyEnd(link, info.sampleRate, u"did not answer a seek at song time ");
         WriteShared(link.sharedBlock->command, kStop);

@@ -95,17 +95,17 @@ std::uint32_t RendererLink::WaitRenderer()
 {
     // Shutdown closes the answer event before its last wait, which then
     // watches the process alone.
-    const platform::Handle handles[2] = {processInfo.process, answerEvent};
-    const std::uint32_t n = answerEvent != nullptr ? 2 : 1;
+    const platform::Handle handles[2] = {processInfo.process.Get(), answerEvent.Get()};
+    const std::uint32_t n = answerEvent ? 2 : 1;
     std::uint32_t result = SpinWait(handles, n);
     if (result == platform::kWaitTimeout) result = platform::WaitAny(handles, n, answerTimeoutMs);
     while (result == platform::kWaitTimeout) {
         const PromptOutcome outcome = PromptOnce(handles, n, rendererPath, processInfo.processId);
         if (outcome.answer == platform::kIdYes) {
-            platform::TerminateProcess(processInfo.process, 0);
+            platform::TerminateProcess(handles[0], 0);
             // Termination completes on its own time; seeing it through means
             // the renderer is gone (and reaped) before anyone closes its handle.
-            platform::WaitAny(&processInfo.process, 1, kAnswerTimeoutMs);
+            platform::WaitAny(&handles[0], 1, kAnswerTimeoutMs);
             return 0;
         }
         if (outcome.pending != platform::kWaitTimeout) return outcome.pending;

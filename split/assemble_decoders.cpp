@@ -38,8 +38,9 @@ void ReportDisagreement(const renderer::Diagnostics* diagnostics, int firstPort,
     }
 }
 
-// The first decoder's format, or a cleared record at the first disagreement.
-void TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix, const renderer::Diagnostics* diagnostics)
+// The first decoder's format into mix.info. False, with the record cleared,
+// at the first decoder whose format differs, or when none described its stream.
+bool TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix, const renderer::Diagnostics* diagnostics)
 {
     int firstPort = -1;
     for (int k = 0; k < kPortCount; ++k) {
@@ -55,9 +56,10 @@ void TakeCommonFormat(renderer::VelmidiMultiPortDecoder& mix, const renderer::Di
                    info->bitsPerSample != mix.info.bitsPerSample) {
             ReportDisagreement(diagnostics, firstPort, mix.info, k, *info);
             ClearInfo(mix.info);
-            return;
+            return false;
         }
     }
+    return firstPort >= 0;
 }
 
 }  // namespace
@@ -85,12 +87,12 @@ renderer::DecoderBase* AssembleDecoders(renderer::VelmidiSinglePortDecoder* cons
         return nullptr;
     }
     for (int k = 0; k < kPortCount; ++k) mix->subDecoders[k] = portDecoders[k];
-    TakeCommonFormat(*mix, diagnostics);
+    const bool formatsAgree = TakeCommonFormat(*mix, diagnostics);
     mix->info.maxRenderFrames = renderer::kMixMaxFrames;
     mix->info.duration = duration;
-    mix->info.bitsPerSample = -64;
+    mix->info.bitsPerSample = mox::kFloat64Bits;
     mix->startOffsetMs = startOffsetMs;
-    if (mix->info.songCount == 0) {
+    if (!formatsAgree) {
         // Renderers that disagree on the format cannot be mixed. Handing such a
         // decoder out while Open reports 0 would leave the renderers running
         // and the files on disk for a host that takes 0 as failure.

@@ -38,8 +38,8 @@ renderer::DecoderBase* DecoderForSong(const OpenContext& context, const sequence
     // renderer is written whole into one file, its reset kept, as single
     // mode writes it.
     OpenContext oneFile = context;
-    oneFile.mode = 1;
-    PortCensus all = TakePortCensus(oneFile.events, oneFile.eventCount, 1);
+    oneFile.mode = PortMode::OneRenderer;
+    PortCensus all = TakePortCensus(oneFile.events, oneFile.eventCount, oneFile.mode);
     return OpenSplit(oneFile, all);
 }
 
@@ -65,7 +65,7 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
                                 const renderer::Diagnostics* diagnostics)
 {
     const renderer::RenderSettings settings = renderer::ReadRenderSettings(store);
-    const std::int32_t mode = renderer::ResolveMultiportMode(settings);
+    const PortMode mode = renderer::ResolveMultiportMode(settings);
     const void* bytes = nullptr;
     std::uint32_t size = 0;
     if (file == nullptr || file->GetBuffer(&bytes, &size) == 0 || bytes == nullptr) return nullptr;

@@ -6,8 +6,10 @@ namespace velmidi::split {
 
 renderer::DecoderBase* OpenDirect(const OpenContext& context, const PortCensus& census, mox::IMoxFile* file)
 {
-    auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
-    if (decoder == nullptr) return nullptr;
+    // Its first reference; a decoder that fails goes with it.
+    mox::Ref<renderer::VelmidiSinglePortDecoder> decoder(new (std::nothrow)
+                                                             renderer::VelmidiSinglePortDecoder());
+    if (!decoder) return nullptr;
     if (context.diagnostics != nullptr) decoder->link.diagnostics = *context.diagnostics;
     const char* name = nullptr;
     char16_t path[renderer::kPathUnits] = {};
@@ -16,14 +18,10 @@ renderer::DecoderBase* OpenDirect(const OpenContext& context, const PortCensus& 
     // conversion cannot map are replaced, on both systems, not refused.)
     if (file->GetRealFileName(&name) == 0 || name == nullptr ||
         platform::AnsiToWide(name, path, static_cast<int>(renderer::kPathUnits)) == 0) {
-        delete decoder;
         return nullptr;
     }
     path[renderer::kPathUnits - 1] = 0;
-    if (decoder->Launch(*context.settings, context.requested, path, census.firstNoteMs) == 0) {
-        delete decoder;
-        return nullptr;
-    }
+    if (decoder->Launch(*context.settings, context.requested, path, census.firstNoteMs) == 0) return nullptr;
     decoder->hostFile = file;
     file->AddRef();
     decoder->info.duration = context.duration;
@@ -33,7 +31,7 @@ renderer::DecoderBase* OpenDirect(const OpenContext& context, const PortCensus& 
         port.played = 1;
         port.lastEventMs = static_cast<std::int32_t>(context.duration / 10000);
     }
-    return decoder;
+    return decoder.Detach();
 }
 
 }  // namespace velmidi::split

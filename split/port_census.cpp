@@ -27,7 +27,7 @@ SysExMaker MakerOf(const SeqEvent& event)
 
 }  // namespace
 
-PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, std::int32_t mode)
+PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, PortMode mode)
 {
     PortCensus census;
     bool noteSeen = false;
@@ -37,7 +37,7 @@ PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, std::
         if (event.port >= kPortCount)
             census.foldedPorts[event.port / 64] |= std::uint64_t{1} << (event.port % 64);
         PortSlot& slot = census.slots[p];
-        slot.count += 1;
+        slot.eventCount += 1;
         if (event.kind == EventKind::NoteOn) {
             // A NoteOn kind already has a non-zero velocity; the check keeps the
             // census honest should a caller hand it unclassified bytes.
@@ -57,16 +57,16 @@ PortCensus TakePortCensus(const SeqEvent* events, std::int32_t eventCount, std::
         if (census.sysExMaker == SysExMaker::Other) census.sysExMaker = MakerOf(event);
     }
     for (PortSlot& slot : census.slots) {
-        if (slot.count != 0) {
-            slot.used = 1;
+        if (slot.eventCount != 0) {
+            slot.used = true;
             census.usedPortCount += 1;
         }
     }
-    if (mode == 1) {
+    if (mode == PortMode::OneRenderer) {
         // One renderer plays everything from slot 0; the used flags and each
         // port's first note stay, since the port resets and offsets need them.
-        for (PortSlot& slot : census.slots) slot.count = 0;
-        census.slots[0].count = eventCount;
+        for (PortSlot& slot : census.slots) slot.eventCount = 0;
+        census.slots[0].eventCount = eventCount;
         census.usedPortCount = 1;
     }
     return census;
@@ -96,9 +96,9 @@ bool DescribeFoldedPorts(const PortCensus& census, char16_t* line)
     return true;
 }
 
-bool TakesDirectPath(const PortCensus& census, std::int32_t mode)
+bool TakesDirectPath(const PortCensus& census, PortMode mode)
 {
-    return census.resetBeforeFirstNote && (census.usedPortCount <= 1 || mode == 1);
+    return census.resetBeforeFirstNote && (census.usedPortCount <= 1 || mode == PortMode::OneRenderer);
 }
 
 }  // namespace velmidi::split

@@ -47,7 +47,7 @@ bool IsCopyable(const SeqEvent& event)
 int UsedPorts(const PortCensus& census)
 {
     int used = 0;
-    for (const PortSlot& slot : census.slots) used += slot.used;
+    for (const PortSlot& slot : census.slots) used += slot.used ? 1 : 0;
     return used;
 }
 
@@ -72,15 +72,16 @@ void Push(PortSlot& slot, SeqEvent* event)
 
 // Sizes every list in advance: the port resets and one copy of each copied
 // message for every other used port. Returns the created events needed.
-std::int32_t PlanLists(const SeqEvent* events, std::int32_t eventCount, std::int32_t mode, PortCensus& census)
+std::int32_t PlanLists(const SeqEvent* events, std::int32_t eventCount, PortMode mode, PortCensus& census)
 {
     const int usedPorts = UsedPorts(census);
     std::int32_t created = 0;
+    for (PortSlot& slot : census.slots) slot.listCount = slot.eventCount;
     if (!census.resetBeforeFirstNote) {
         for (int h = 0; h < kPortCount; ++h) {
-            if (census.slots[h].count == 0) continue;
-            const int resets = mode == 1 ? usedPorts : 1;
-            census.slots[h].count += resets;
+            if (census.slots[h].eventCount == 0) continue;
+            const int resets = mode == PortMode::OneRenderer ? usedPorts : 1;
+            census.slots[h].listCount += resets;
             created += resets;
         }
     }
@@ -89,7 +90,7 @@ std::int32_t PlanLists(const SeqEvent* events, std::int32_t eventCount, std::int
         const int p = PortIndex(events[i].port);
         for (int k = 0; k < kPortCount; ++k) {
             if (k == p || !census.slots[k].used) continue;
-            census.slots[mode == 1 ? 0 : k].count += 1;
+            census.slots[mode == PortMode::OneRenderer ? 0 : k].listCount += 1;
             created += 1;
         }
     }
@@ -106,15 +107,15 @@ bool AllocateLists(PortCensus& census, CreatedEvents& created, std::int32_t crea
     }
     for (PortSlot& slot : census.slots) {
         slot.filled = 0;
-        if (slot.count == 0) continue;
+        if (slot.listCount == 0) continue;
         slot.events = static_cast<SeqEvent**>(
-            common::HeapAllocate(static_cast<std::size_t>(slot.count) * sizeof(SeqEvent*)));
+            common::HeapAllocate(static_cast<std::size_t>(slot.listCount) * sizeof(SeqEvent*)));
         if (slot.events == nullptr) return false;
     }
     return true;
 }
 
-bool AddPortResets(PortCensus& census, std::int32_t mode, CreatedEvents& created)
+bool AddPortResets(PortCensus& census, PortMode mode, CreatedEvents& created)
 {
     // A song that resets before its first note needs no reset of ours.
     if (census.resetBeforeFirstNote) return true;
@@ -124,7 +125,7 @@ bool AddPortResets(PortCensus& census, std::int32_t mode, CreatedEvents& created
         if (slot.events == nullptr) continue;
         for (int k = 0; k < kPortCount; ++k) {
             // Mode 1: one reset per used port, in port order, all in slot 0.
-            if (mode == 1 ? !census.slots[k].used : k != h) continue;
+            if (mode == PortMode::OneRenderer ? !census.slots[k].used : k != h) continue;
             SeqEvent* event = MakeEvent(created, 0, k, reset.bytes, reset.length);
             if (event == nullptr) return false;
             Push(slot, event);
@@ -133,20 +134,20 @@ bool AddPortResets(PortCensus& census, std::int32_t mode, CreatedEvents& created
     return true;
 }
 
-bool Distribute(const SeqEvent* events, std::int32_t eventCount, std::int32_t mode, PortCensus& census,
+bool Distribute(const SeqEvent* events, std::int32_t eventCount, PortMode mode, PortCensus& census,
                 CreatedEvents& created)
 {
     for (std::int32_t i = 0; i < eventCount; ++i) {
         const SeqEvent& event = events[i];
         const int p = PortIndex(event.port);
         // The lists point at the merged events; only the sequence frees them.
-        Push(census.slots[mode == 1 ? 0 : p], const_cast<SeqEvent*>(&event));
+        Push(census.slots[mode == PortMode::OneRenderer ? 0 : p], const_cast<SeqEvent*>(&event));
         if (!IsCopyable(event)) continue;
         for (int k = 0; k < kPortCount; ++k) {
             if (k == p || !census.slots[k].used) continue;
             SeqEvent* copy = MakeEvent(created, event.timeMs, k, event.sysEx->data, event.sysEx->length);
             if (copy == nullptr) return false;
-            Push(census.slots[mode == 1 ? 0 : k], copy);
+            Push(census.slots[mode == PortMode::OneRenderer ? 0 : k], copy);
         }
     }
     return true;
@@ -154,7 +155,7 @@ bool Distribute(const SeqEvent* events, std::int32_t eventCount, std::int32_t mo
 
 }  // namespace
 
-bool BuildPortLists(const SeqEvent* events, std::int32_t eventCount, std::int32_t mode, PortCensus& census,
+bool BuildPortLists(const SeqEvent* events, std::int32_t eventCount, PortMode mode, PortCensus& census,
                     CreatedEvents& created)
 {
     created = CreatedEvents{};

@@ -13,14 +13,15 @@ namespace {
 // whichever port has it, so that note is the file's offset.
 void SettleSingleModeOffset(const OpenContext& context, PortCensus& census)
 {
-    if (context.mode == 1) census.slots[0].firstNoteMs = census.firstNoteMs;
+    if (context.mode == PortMode::OneRenderer) census.slots[0].firstNoteMs = census.firstNoteMs;
 }
 
 bool KeepsSkipSilence(const OpenContext& context, const PortCensus& census, int slot)
 {
     // Only the port holding the song's first note skips; the others get the
     // silence up to their own first note so that all ports stay in step.
-    return context.settings->skipSilence != 0 && (context.mode == 1 || slot == census.firstNotePort);
+    return context.settings->skipSilence != 0 &&
+           (context.mode == PortMode::OneRenderer || slot == census.firstNotePort);
 }
 
 renderer::RenderSettings PortSettings(const OpenContext& context, const PortCensus& census, int slot)
@@ -30,35 +31,34 @@ renderer::RenderSettings PortSettings(const OpenContext& context, const PortCens
     return portSettings;
 }
 
+using PortDecoder = mox::Ref<renderer::VelmidiSinglePortDecoder>;
+
 // Starts the port's renderer without waiting for it; null when it could not
 // be started.
-renderer::VelmidiSinglePortDecoder* LaunchPort(const OpenContext& context, const PortCensus& census, int slot,
-                                               const char16_t* fileName)
+PortDecoder LaunchPort(const OpenContext& context, const PortCensus& census, int slot,
+                       const char16_t* fileName)
 {
-    auto* decoder = new (std::nothrow) renderer::VelmidiSinglePortDecoder();
-    if (decoder == nullptr) return nullptr;
+    PortDecoder decoder(new (std::nothrow) renderer::VelmidiSinglePortDecoder());
+    if (!decoder) return decoder;
     decoder->link.port = slot;
     if (context.diagnostics != nullptr) decoder->link.diagnostics = *context.diagnostics;
     // A split song that skips its silence counts every port's stream from its first note.
     if (context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote)
         decoder->link.songOffsetMs = census.firstNoteMs;
-    if (decoder->StartLaunch(PortSettings(context, census, slot), fileName) == 0) {
-        // Never launched, so the decoder knows no song path and deletes nothing.
-        delete decoder;
-        return nullptr;
-    }
+    // Never launched, the decoder knows no song path and deletes nothing as it goes.
+    if (decoder->StartLaunch(PortSettings(context, census, slot), fileName) == 0) decoder.Reset();
     return decoder;
 }
 
 // Waits for the port's renderer to answer and settles its format; false when
-// it failed, with the decoder deleted (its renderer ended).
+// it failed, with the decoder released (its renderer ended).
 bool CollectPort(const OpenContext& context, const PortCensus& census, int slot, const char16_t* fileName,
-                 renderer::VelmidiSinglePortDecoder* decoder)
+                 PortDecoder& decoder)
 {
     if (decoder->CollectLaunch(PortSettings(context, census, slot), context.requested, fileName,
                                census.slots[slot].firstNoteMs) != 0)
         return true;
-    delete decoder;  // a failed launch sets no song path: the file is the caller's to delete
+    decoder.Reset();  // a failed launch sets no song path: the file is the caller's to delete
     return false;
 }
 
@@ -66,7 +66,7 @@ bool CollectPort(const OpenContext& context, const PortCensus& census, int slot,
 // channel message, which no renderer trims from the end of its file.
 std::int32_t LastSoundingEventMs(const PortSlot& port)
 {
-    for (std::int32_t i = port.count; i > 0; --i) {
+    for (std::int32_t i = port.filled; i > 0; --i) {
         const sequence::SeqEvent* event = port.events[i - 1];
         if (sequence::IsChannelKind(event->kind)) return event->timeMs;
     }
@@ -152,10 +152,10 @@ bool WritePortFile(const OpenContext& context, const PortCensus& census, const S
 {
     name[0] = 0;
     const PortSlot& port = census.slots[slot];
-    if (port.events == nullptr || port.count == 0) return false;
+    if (port.events == nullptr || port.filled == 0) return false;
     std::uint32_t errorCode = 0;
-    if (WriteTempPortFile(plan.folder, slot, port.events, port.count, context.mode == 1, name,
-                          platform::PerfCounter, lock, &errorCode))
+    if (WriteTempPortFile(plan.folder, slot, port.events, port.filled, context.mode == PortMode::OneRenderer,
+                          name, platform::PerfCounter, lock, &errorCode))
         return true;
     ReportUnwrittenPort(context, plan, slot, errorCode);
     return false;
@@ -168,7 +168,7 @@ renderer::DecoderBase* OpenSplit(const OpenContext& context, PortCensus& census)
     // What a host that died in the middle of a split song left behind goes
     // now; the files of decoders still open anywhere are locked and stay.
     RemoveAbandonedTempFiles(plan.folder);
-    renderer::VelmidiSinglePortDecoder* portDecoders[kPortCount] = {};
+    PortDecoder portDecoders[kPortCount];
     char16_t names[kPortCount][renderer::kPathUnits] = {};
     platform::Handle locks[kPortCount] = {};  // each file's lock, let go of only after its deletion
     // Launch: every port's file, and its renderer started at once, so that
@@ -176,19 +176,18 @@ renderer::DecoderBase* OpenSplit(const OpenContext& context, PortCensus& census)
     for (int k = 0; k < kPortCount; ++k) {
         if (!WritePortFile(context, census, plan, k, names[k], &locks[k])) continue;
         portDecoders[k] = LaunchPort(context, census, k, names[k]);
-        if (portDecoders[k] == nullptr) DropPortFile(names[k], locks[k]);
+        if (!portDecoders[k]) DropPortFile(names[k], locks[k]);
     }
     // Collect: each renderer's answers in port order, each wait with its own
     // watchdog. A launched decoder deletes its file when it goes; a failed
     // port's goes now.
     for (int k = 0; k < kPortCount; ++k) {
-        if (portDecoders[k] == nullptr) continue;
+        if (!portDecoders[k]) continue;
         if (!CollectPort(context, census, k, names[k], portDecoders[k])) {
-            portDecoders[k] = nullptr;
             DropPortFile(names[k], locks[k]);
             continue;
         }
-        portDecoders[k]->songFileLock = locks[k];  // the decoder deletes the file, then lets go
+        portDecoders[k]->songFileLock.Reset(locks[k]);  // the decoder deletes the file, then lets go
         if (context.report != nullptr) {
             context.report->report.ports[k].played = 1;
             context.report->report.ports[k].lastEventMs = LastSoundingEventMs(census.slots[k]);
@@ -196,8 +195,11 @@ renderer::DecoderBase* OpenSplit(const OpenContext& context, PortCensus& census)
     }
     FreeSplitPlan(census, plan);
     const bool skips = context.settings->skipSilence != 0 && census.firstNoteMs != kNoNote;
-    return AssembleDecoders(portDecoders, census.usedPortCount, context.duration,
-                            skips ? census.firstNoteMs : 0, context.diagnostics);
+    renderer::VelmidiSinglePortDecoder* launched[kPortCount] = {};
+    for (int k = 0; k < kPortCount; ++k)
+        launched[k] = portDecoders[k].Detach();  // AssembleDecoders' from here
+    return AssembleDecoders(launched, census.usedPortCount, context.duration, skips ? census.firstNoteMs : 0,
+                            context.diagnostics);
 }
 
 }  // namespace velmidi::split

@@ -29,7 +29,7 @@ void SmfBufferFree(SmfByteBuffer& buffer)
 void SmfBufferAppend(SmfByteBuffer& buffer, const void* bytes, std::uint64_t n)
 {
     if (buffer.failed) return;
-    if (buffer.position + n >= buffer.capacity) {
+    if (buffer.length + n >= buffer.capacity) {
         const std::uint64_t capacity = buffer.capacity * 3 / 2 + n;
         void* grown = common::HeapReallocate(buffer.data, capacity);
         if (grown == nullptr) {
@@ -40,9 +40,8 @@ void SmfBufferAppend(SmfByteBuffer& buffer, const void* bytes, std::uint64_t n)
         buffer.data = static_cast<std::uint8_t*>(grown);
         buffer.capacity = capacity;
     }
-    std::memcpy(buffer.data + buffer.position, bytes, n);
-    buffer.position += n;
-    if (buffer.position > buffer.length) buffer.length = buffer.position;
+    std::memcpy(buffer.data + buffer.length, bytes, n);
+    buffer.length += n;
 }
 
 std::uint32_t AppendVarLen(SmfByteBuffer& buffer, std::uint32_t value)

@@ -9,12 +9,12 @@
 namespace velmidi::split {
 namespace {
 
-mox::SongPath PathOf(const PortCensus& census, std::int32_t mode, bool direct)
+mox::SongPath PathOf(const PortCensus& census, PortMode mode, bool direct)
 {
     if (direct) return mox::SongPath::Direct;
     if (census.usedPortCount == 0) return mox::SongPath::None;
     if (census.usedPortCount == 1) return mox::SongPath::OnePortFile;
-    return mode == 1 ? mox::SongPath::AllPortsFile : mox::SongPath::Split;
+    return mode == PortMode::OneRenderer ? mox::SongPath::AllPortsFile : mox::SongPath::Split;
 }
 
 mox::CutRecord ToRecord(const sequence::SongCut& cut)
@@ -59,10 +59,12 @@ mox::SongLoopRecord LoopRecordOf(const sequence::SongLoop& loop)
 }  // namespace
 
 void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
-                        std::int32_t mode, const PortCensus& opened, mox::SongSummary& out)
+                        PortMode mode, const PortCensus& opened, mox::SongSummary& out)
 {
     // Per port as a split song counts them, whichever mode plays it.
-    const PortCensus census = mode == 0 ? opened : TakePortCensus(seq.events, seq.eventCount, 0);
+    const PortCensus census = mode == PortMode::SplitPerPort
+                                  ? opened
+                                  : TakePortCensus(seq.events, seq.eventCount, PortMode::SplitPerPort);
     std::memset(&out, 0, sizeof out);
     out.size = sizeof out;
     out.format = seq.format;
@@ -78,14 +80,14 @@ void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::Render
     out.sysExMaker = static_cast<std::int32_t>(census.sysExMaker);
     out.usedPortCount = census.usedPortCount;
     out.multiportSetting = settings.multiportMode;
-    out.mode = mode;
+    out.mode = static_cast<std::int32_t>(mode);
     out.skipSilence = settings.skipSilence;
     out.path = PathOf(census, mode, TakesDirectPath(opened, mode));
     out.cutCount = seq.cutCount;
     std::memcpy(out.foldedPorts, census.foldedPorts, sizeof out.foldedPorts);
     for (int p = 0; p < kPortCount; ++p) {
-        out.ports[p].used = census.slots[p].used;
-        out.ports[p].events = census.slots[p].count;
+        out.ports[p].used = census.slots[p].used ? 1 : 0;
+        out.ports[p].events = census.slots[p].eventCount;
         out.ports[p].firstNoteMs = census.slots[p].firstNoteMs;
     }
     out.titleLength = sequence::FindSongTitle(seq, out.title, mox::kTitleBytes);
@@ -114,7 +116,7 @@ mox::MoxStatus DescribeSong(const renderer::RenderSettings& settings, const void
     if (!seq.Load(static_cast<const std::uint8_t*>(bytes), size)) return mox::E_INVALIDARG;
     if (!seq.MergeTracks(sequence::MergeExtent::SongLength, sequence::LoopSearch::Find))
         return mox::E_OUTOFMEMORY;
-    const std::int32_t mode = renderer::ResolveMultiportMode(settings);
+    const PortMode mode = renderer::ResolveMultiportMode(settings);
     const PortCensus opened = TakePortCensus(seq.events, seq.eventCount, mode);
     mox::SongDescription described;
     DescribeMergedSong(seq, settings, mode, opened, described.summary);

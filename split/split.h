@@ -12,7 +12,8 @@
 
 namespace velmidi::split {
 
-inline constexpr int kPortCount = 8;                   // ports 8 and up count as port 0
+using mox::kPortCount;  // ports 8 and up count as port 0
+using renderer::PortMode;
 inline constexpr std::uint32_t kNoNote = 0xFFFFFFFFu;  // no sounding note
 inline constexpr int kTempNameAttempts = 8;            // fresh names tried when one exists
 
@@ -21,10 +22,13 @@ enum class SysExMaker : std::uint8_t { Other = 0, Roland = 1, Yamaha = 2 };
 // ---- the port census -------------------------------------------------------------------
 struct PortSlot {
     sequence::SeqEvent** events = nullptr;  // the port's list (split path); owned, the events are not
-    std::int32_t count = 0;                 // census: events of the port; split: entries of the list
-    std::int32_t filled = 0;                // entries stored so far
-    std::uint32_t firstNoteMs = kNoNote;    // the port's first sounding note
-    std::int32_t used = 0;                  // 1 when the census counted an event for the port
+    // The census's count of the song's events that go to this slot: the
+    // port's own, or in one-renderer mode every event in slot 0 and none in the others.
+    std::int32_t eventCount = 0;
+    std::int32_t listCount = 0;           // split path: entries of the list, with port resets and copies
+    std::int32_t filled = 0;              // entries stored so far
+    std::uint32_t firstNoteMs = kNoNote;  // the port's first sounding note
+    bool used = false;                    // the census counted an event on this port (in either mode)
 };
 
 struct PortCensus {
@@ -47,8 +51,8 @@ inline int PortIndex(std::uint8_t port)
 // One pass over the merged list. In mode 1 (one renderer) only the counts
 // move: slot 0 counts every event, the other slots none, and usedPortCount is
 // 1; each port keeps its used flag and its first note.
-PortCensus TakePortCensus(const sequence::SeqEvent* events, std::int32_t eventCount, std::int32_t mode);
-bool TakesDirectPath(const PortCensus& census, std::int32_t mode);
+PortCensus TakePortCensus(const sequence::SeqEvent* events, std::int32_t eventCount, PortMode mode);
+bool TakesDirectPath(const PortCensus& census, PortMode mode);
 inline bool IsFoldedPort(const PortCensus& census, int port)
 {
     return port >= kPortCount && port < 256 && (census.foldedPorts[port / 64] >> (port % 64) & 1) != 0;
@@ -93,7 +97,7 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
 struct OpenContext {
     const renderer::RenderSettings* settings;  // the snapshot as read
     const mox::SoundInfo* requested;
-    std::int32_t mode;                 // resolved: 0 split per port, 1 one renderer
+    PortMode mode;                     // resolved
     const sequence::SeqEvent* events;  // the merged list
     std::int32_t eventCount;
     std::uint64_t duration;                              // 100-ns units
@@ -106,7 +110,7 @@ struct OpenContext {
 // port as a split song counts it, and the path Open takes; opened is the
 // census in the resolved mode.
 void DescribeMergedSong(const sequence::SmfSequence& seq, const renderer::RenderSettings& settings,
-                        std::int32_t mode, const PortCensus& opened, mox::SongSummary& out);
+                        PortMode mode, const PortCensus& opened, mox::SongSummary& out);
 // The song's copyright notice and text, for tags.
 void DescribeSongTexts(const sequence::SmfSequence& seq, mox::SongTextsRecord& out);
 // The merge's cuts as records, up to capacity; returns how many were written.
@@ -139,7 +143,7 @@ void FreeCreatedEvents(CreatedEvents& created);
 void FreePortLists(PortCensus& census);  // the slot arrays, not the events
 // Fills every used slot's list: port resets, the port's events, copies of reset
 // and master-volume messages. False (lists freed) when memory runs out.
-bool BuildPortLists(const sequence::SeqEvent* events, std::int32_t eventCount, std::int32_t mode,
+bool BuildPortLists(const sequence::SeqEvent* events, std::int32_t eventCount, PortMode mode,
                     PortCensus& census, CreatedEvents& created);
 // With skipSilence, each port's first note becomes its distance from the song's.
 void ApplySilenceOffsets(PortCensus& census, std::int32_t skipSilence);
@@ -196,11 +200,11 @@ renderer::DecoderBase* AssembleDecoders(renderer::VelmidiSinglePortDecoder* cons
                                         const renderer::Diagnostics* diagnostics = nullptr);
 
 // ---- the per-port SMF writer -----------------------------------------------------------
-// A growable byte buffer; length is the largest position reached so far.
+// A growable byte buffer, written only at its end: the writer never goes
+// back, so the next byte always goes to length.
 struct SmfByteBuffer {
-    std::uint64_t length = 0;
+    std::uint64_t length = 0;  // bytes written
     std::uint64_t capacity = 0;
-    std::uint64_t position = 0;
     std::uint8_t* data = nullptr;  // malloc'd
     bool failed = false;           // a growth failed; the content is incomplete
 };

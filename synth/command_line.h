@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <string>
 
-#include "renderer/renderer.h"
+#include "renderer/renderer_protocol.h"
 
 namespace velmidi::synth {
 

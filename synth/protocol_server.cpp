@@ -2,7 +2,6 @@
 
 #include "synth/protocol_server.h"
 
-#include <atomic>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -14,8 +13,9 @@
 namespace velmidi::synth {
 namespace {
 
+using renderer::ReadShared;
 using renderer::RendererCommand;
-using renderer::RendererKind;
+using renderer::WriteShared;
 
 constexpr std::int32_t kPlay = static_cast<std::int32_t>(RendererCommand::Play);
 constexpr std::int32_t kStop = static_cast<std::int32_t>(RendererCommand::Stop);
@@ -48,12 +48,6 @@ std::filesystem::path RestartPath(const char* slot, const std::string& midiPathU
 
 }  // namespace
 
-std::uint32_t ChooseSampleRate(RendererKind kind, std::uint32_t asked)
-{
-    if (kind == RendererKind::TimidiS4 && asked == 48000) return 48000;
-    return 44100;
-}
-
 ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& player, EngineFactory factory,
                                std::uint32_t formatWaitMs)
     : commandLine_(commandLine), player_(player), factory_(std::move(factory)), formatWaitMs_(formatWaitMs)
@@ -63,11 +57,12 @@ ProtocolServer::ProtocolServer(const CommandLine& commandLine, SongPlayer& playe
 ProtocolServer::~ProtocolServer()
 {
     player_.Stop();
+    // The view goes before its mapping, and every handle before the names.
     if (view_) platform::UnmapView(view_, viewBytes_);
-    if (mapping_) platform::CloseHandle(mapping_);
-    if (requestEvent_) platform::CloseHandle(requestEvent_);
-    if (answerEvent_) platform::CloseHandle(answerEvent_);
-    if (plugin_) platform::CloseHandle(plugin_);
+    mapping_.Reset();
+    requestEvent_.Reset();
+    answerEvent_.Reset();
+    plugin_.Reset();
     // The plug-in forgets our names once it has opened them; if it never got
     // that far they would be left behind.
     if (requestName_[0]) platform::RemoveObjectName(requestName_);
@@ -78,28 +73,28 @@ int ProtocolServer::Open(std::string* error)
 {
     char16_t answerName[renderer::kPathUnits] = {};
     FormatName(answerName, renderer::kAnswerEventPrefix, commandLine_.linkName);
-    answerEvent_ = platform::OpenEvent(answerName);
+    answerEvent_.Reset(platform::OpenEvent(answerName));
     if (!answerEvent_) {
         *error = "the plug-in's event TimidiCP_Open" + commandLine_.linkName + " does not exist";
         return kExitLink;
     }
-    plugin_ = platform::OpenProcessForWait(commandLine_.pluginProcessId);
+    plugin_.Reset(platform::OpenProcessForWait(commandLine_.pluginProcessId));
     if (!plugin_) {
         *error = "the plug-in's process " + std::to_string(commandLine_.pluginProcessId) + " is not running";
         return kExitLink;
     }
     FormatName(requestName_, renderer::kRequestEventPrefix, commandLine_.linkName);
     FormatName(mappingName_, renderer::kMappingPrefix, commandLine_.linkName);
-    requestEvent_ = platform::CreateAutoResetEvent(requestName_);
-    mapping_ = requestEvent_ ? platform::CreateMapping(mappingName_, kMappingBytes) : nullptr;
-    view_ = mapping_ ? platform::MapView(mapping_, &viewBytes_) : nullptr;
+    requestEvent_.Reset(platform::CreateAutoResetEvent(requestName_));
+    if (requestEvent_) mapping_.Reset(platform::CreateMapping(mappingName_, kMappingBytes));
+    view_ = mapping_ ? platform::MapView(mapping_.Get(), &viewBytes_) : nullptr;
     if (!view_ || viewBytes_ < kMappingBytes) {
         *error = "cannot create the request event and shared memory for link " + commandLine_.linkName;
         return kExitObjects;
     }
     std::memset(view_, 0, kMappingBytes);
     block_ = static_cast<renderer::SharedBlock*>(view_);
-    block_->nameOffset = kNameSlotOffset;
+    WriteShared(block_->nameOffset, kNameSlotOffset);
     OfferExtension();
     // The synth (and its SoundFont) is made before the start-up answer, at
     // the rate most likely asked for: a plug-in starting several renderers
@@ -108,13 +103,13 @@ int ProtocolServer::Open(std::string* error)
     // answers, and fails its format exchange as it always did.
     EnsureEngine(player_.ChannelsNeeded());
     engineFailed_ = engine_ == nullptr;
-    platform::SetEvent(answerEvent_);
+    platform::SetEvent(answerEvent_.Get());
     return kExitOk;
 }
 
 int ProtocolServer::Serve(std::string* error)
 {
-    const platform::Handle waits[2] = {plugin_, requestEvent_};
+    const platform::Handle waits[2] = {plugin_.Get(), requestEvent_.Get()};
     for (;;) {
         // Render ahead while there is room, looking for a request between blocks.
         const bool awaitingFormat = state_ == State::AwaitFormat;
@@ -135,8 +130,7 @@ int ProtocolServer::Serve(std::string* error)
             *error = "waiting for the plug-in's requests failed";
             return kExitLink;
         }
-        answering_ =
-            std::atomic_ref<std::uint32_t>(extension_->requestSerial).load(std::memory_order_acquire);
+        answering_ = renderer::ReadSerial(extension_->requestSerial);
         if (HandleRequest() == Step::Leave) return kExitOk;
         Answer();
     }
@@ -156,16 +150,17 @@ void ProtocolServer::OfferExtension()
 // The number goes in last: the plug-in trusts the fields once it reads it.
 void ProtocolServer::Answer()
 {
-    std::atomic_ref<std::uint32_t>(extension_->answerSerial).store(answering_, std::memory_order_release);
-    platform::SetEvent(answerEvent_);
+    renderer::PublishSerial(extension_->answerSerial, answering_);
+    platform::SetEvent(answerEvent_.Get());
 }
 
 ProtocolServer::Step ProtocolServer::HandleRequest()
 {
-    const bool stop = block_->command == kStop;
+    const std::int32_t command = ReadShared(block_->command);
+    const bool stop = command == kStop;
     // A seek is answered in any state once the format is settled: the song
     // stays loaded after it ended or was stopped.
-    if (block_->command == renderer::kSeekCommand && state_ != State::AwaitFormat) {
+    if (command == renderer::kSeekCommand && state_ != State::AwaitFormat) {
         Seek();
         return Step::Answer;
     }
@@ -204,26 +199,26 @@ ProtocolServer::Step ProtocolServer::HandleRequest()
 
 void ProtocolServer::ExchangeFormat()
 {
-    const std::uint32_t askedFlags = block_->formatFlags;
-    sampleRate_ = ChooseSampleRate(commandLine_.kind, block_->sampleRate);
-    block_->sampleRate = sampleRate_;
-    block_->dataLength = 0;
+    const std::uint32_t askedFlags = ReadShared(block_->formatFlags);
+    sampleRate_ = renderer::SampleRateToDeliver(commandLine_.kind, ReadShared(block_->sampleRate));
+    WriteShared(block_->sampleRate, sampleRate_);
+    WriteShared(block_->dataLength, 0u);
     if ((askedFlags & renderer::kFormat16Bit) == 0) {
         // 16-bit is all this renderer makes: no usable format, so the launch fails.
-        block_->formatFlags = 0;
+        WriteShared(block_->formatFlags, 0u);
         EndSong();
         return;
     }
     if (!engineFailed_) EnsureEngine(player_.ChannelsNeeded());
     if (!engine_) {
         // No engine to play with as asked (the reason is said): the launch fails.
-        block_->formatFlags = 0;
+        WriteShared(block_->formatFlags, 0u);
         EndSong();
         return;
     }
-    block_->formatFlags = renderer::kFormat16Bit;
+    WriteShared(block_->formatFlags, renderer::kFormat16Bit);
     player_.Start(engine_.get(), sampleRate_);
-    block_->command = kPlay;
+    WriteShared(block_->command, kPlay);
     state_ = State::Playing;
 }
 
@@ -251,13 +246,13 @@ void ProtocolServer::DeliverBlock()
 {
     if (queueCount_ == 0) RenderAhead();
     if (queueCount_ == 0) {  // nothing more to play
-        block_->dataLength = 0;
+        WriteShared(block_->dataLength, 0u);
         EndSong();
         return;
     }
     const std::uint32_t slot = queueHead_;
-    block_->dataOffset = kPcmOffset + slot * kBlockBytes;
-    block_->dataLength = queue_[slot].frames * kBytesPerFrame;
+    WriteShared(block_->dataOffset, kPcmOffset + slot * kBlockBytes);
+    WriteShared(block_->dataLength, queue_[slot].frames * kBytesPerFrame);
     queueHead_ = (slot + 1) % kPcmSlots;
     --queueCount_;
     if (queue_[slot].ends) EndSong();
@@ -267,7 +262,7 @@ void ProtocolServer::EndSong()
 {
     player_.Stop();
     queueCount_ = 0;
-    block_->command = kStop;
+    WriteShared(block_->command, kStop);
     state_ = State::Ended;
 }
 
@@ -276,7 +271,7 @@ void ProtocolServer::Restart()
     char name[renderer::kNameSlotBytes + 1];
     std::memcpy(name, static_cast<const std::uint8_t*>(view_) + kNameSlotOffset, renderer::kNameSlotBytes);
     name[renderer::kNameSlotBytes] = '\0';  // the slot is another process's: never trust its terminator
-    block_->dataLength = 0;
+    WriteShared(block_->dataLength, 0u);
     std::string error;
     if (name[0] == '\0') {
         TellLine(KindName(commandLine_.kind), "restart asked for, but the file-name slot is empty");
@@ -294,15 +289,15 @@ void ProtocolServer::Restart()
         return;
     }
     player_.Start(engine_.get(), sampleRate_);
-    block_->command = kPlay;
+    WriteShared(block_->command, kPlay);
     state_ = State::Playing;
 }
 
 void ProtocolServer::Seek()
 {
     queueCount_ = 0;  // what was rendered ahead lies before or after the target
-    block_->dataLength = 0;
-    extension_->reachedFrame = 0;
+    WriteShared(block_->dataLength, 0u);
+    WriteShared(extension_->reachedFrame, std::uint64_t{0});
     if (!player_.HasSong()) {
         EndSong();
         return;
@@ -312,8 +307,9 @@ void ProtocolServer::Seek()
         EndSong();
         return;
     }
-    extension_->reachedFrame = player_.Seek(engine_.get(), sampleRate_, extension_->seekFrame);
-    block_->command = kPlay;
+    const std::uint64_t reached = player_.Seek(engine_.get(), sampleRate_, ReadShared(extension_->seekFrame));
+    WriteShared(extension_->reachedFrame, reached);
+    WriteShared(block_->command, kPlay);
     state_ = State::Playing;
 }
 

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "platform/platform.h"
-#include "renderer/renderer.h"
+#include "renderer/renderer_protocol.h"
 #include "synth/command_line.h"
 #include "synth/song_player.h"
 #include "synth/synth_engine.h"
@@ -37,10 +37,6 @@ static_assert(kExtensionOffset % alignof(renderer::ExtensionRecord) == 0 && kExt
 // Makes an engine for a rate and a channel count (a multiple of 16); never null.
 using EngineFactory =
     std::function<std::unique_ptr<SynthEngine>(std::uint32_t sampleRate, std::uint32_t channels)>;
-
-// The rate this kind delivers when asked for asked: TimidiCP always 44100,
-// TimidiS4 44100 or 48000 (anything else gives 44100).
-std::uint32_t ChooseSampleRate(renderer::RendererKind kind, std::uint32_t asked);
 
 // The plug-in asks for the format right after the start-up answer. A plug-in
 // that never does has failed its launch and now waits for this process to
@@ -95,10 +91,10 @@ private:
     State state_ = State::AwaitFormat;
     char16_t requestName_[renderer::kPathUnits] = {};
     char16_t mappingName_[renderer::kPathUnits] = {};
-    platform::Handle answerEvent_ = nullptr;   // the plug-in's
-    platform::Handle requestEvent_ = nullptr;  // ours
-    platform::Handle mapping_ = nullptr;       // ours
-    platform::Handle plugin_ = nullptr;        // ready when the plug-in's process ends
+    platform::UniqueHandle answerEvent_;   // the plug-in's
+    platform::UniqueHandle requestEvent_;  // ours
+    platform::UniqueHandle mapping_;       // ours
+    platform::UniqueHandle plugin_;        // ready when the plug-in's process ends
     void* view_ = nullptr;
     std::size_t viewBytes_ = 0;
     renderer::SharedBlock* block_ = nullptr;          // the start of view_

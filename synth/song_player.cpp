@@ -68,7 +68,7 @@ bool SongPlayer::LoadFile(const std::filesystem::path& path, std::string* error)
     }
     std::vector<std::uint8_t> bytes;
     char chunk[65536];
-    while (bytes.size() <= kMaxSongBytes && file.read(chunk, sizeof chunk).gcount() > 0) {
+    while (bytes.size() <= renderer::kMaxSongBytes && file.read(chunk, sizeof chunk).gcount() > 0) {
         const auto* start = reinterpret_cast<const std::uint8_t*>(chunk);
         bytes.insert(bytes.end(), start, start + file.gcount());
     }
@@ -76,8 +76,12 @@ bool SongPlayer::LoadFile(const std::filesystem::path& path, std::string* error)
         *error = "cannot read the MIDI file '" + Shown(path) + "'";
         return false;
     }
-    if (bytes.size() > kMaxSongBytes) {
-        *error = "the MIDI file '" + Shown(path) + "' is larger than 64 MiB";
+    if (bytes.size() > renderer::kMaxSongBytes) {
+        *error = "the MIDI file '";
+        *error += Shown(path);
+        *error += "' is larger than ";
+        *error += std::to_string(renderer::kMaxSongBytes >> 20);
+        *error += " MiB";
         return false;
     }
     if (!LoadBytes(bytes.data(), static_cast<std::uint32_t>(bytes.size()), error)) {

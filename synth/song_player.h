@@ -8,7 +8,7 @@
 #include <memory>
 #include <string>
 
-#include "renderer/renderer.h"
+#include "renderer/renderer_protocol.h"
 #include "sequence/sequence.h"
 #include "synth/synth_engine.h"
 
@@ -19,7 +19,6 @@ inline constexpr std::uint32_t kTailMaxMs = 5000;       // longest release tail 
 inline constexpr std::uint32_t kTailChunkFrames = 256;  // the tail is checked for silence this often
 inline constexpr std::int32_t kSilencePeak = 3;    // |sample| at or below this counts as silence (dither)
 inline constexpr std::uint32_t kQuietEndMs = 100;  // this long at silence ends the tail, voices or not
-inline constexpr std::uint32_t kMaxSongBytes = 64u << 20;  // larger files are refused
 
 // Frame of an event at timeMs when output starts at firstNoteMs: events before
 // the first note fall on frame 0. 64-bit integer arithmetic, remainder dropped.

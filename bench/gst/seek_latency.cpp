@@ -55,9 +55,10 @@ double PluginSeek(const fs::path& bin, const fs::path& song, bool move, double t
     if (decoder == nullptr) throw std::runtime_error("Open gave no decoder for " + song.string());
     const mox::SoundInfo* info = nullptr;
     decoder->Select(1, &info, nullptr, 0);
-    const std::size_t frameBytes =
-        std::size_t{info->bitsPerSample == -64 ? 8u : static_cast<std::uint32_t>(info->bitsPerSample) / 8} *
-        info->channels;
+    const std::size_t frameBytes = std::size_t{info->bitsPerSample == mox::kFloat64Bits
+                                                   ? 8u
+                                                   : static_cast<std::uint32_t>(info->bitsPerSample) / 8} *
+                                   info->channels;
     std::vector<std::uint8_t> block(kBlockFrames * frameBytes);
     decoder->Render(block.data(), kBlockFrames);
     const auto target = static_cast<std::uint64_t>(targetSeconds * info->sampleRate);

@@ -91,7 +91,7 @@ void BM_OpenWorkFourPorts(benchmark::State& state)
             ok = ok && sequence.MergeTracks();
             const velmidi::split::OpenContext context{&settings,
                                                       nullptr,
-                                                      0,
+                                                      velmidi::split::PortMode::SplitPerPort,
                                                       sequence.events,
                                                       sequence.eventCount,
                                                       velmidi::split::SongDuration(sequence.endTimeMs)};

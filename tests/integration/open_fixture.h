@@ -137,7 +137,7 @@ inline std::vector<double> RenderAll(mox::IMoxDecoder* decoder, std::uint32_t ma
         const auto want =
             static_cast<std::uint32_t>(std::min<std::size_t>(piece, std::size_t{maxFrames} - out.size() / 2));
         const std::uint32_t got = std::min(decoder->Render(buffer.data(), want), want);
-        if (info->bitsPerSample == -64) {
+        if (info->bitsPerSample == mox::kFloat64Bits) {
             const auto* d = reinterpret_cast<const double*>(buffer.data());
             out.insert(out.end(), d, d + 2 * got);
         } else {

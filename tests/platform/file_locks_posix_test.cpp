@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "child_process.h"
 
@@ -70,6 +71,42 @@ TEST_F(FileLocksTest, AnExistingNameIsNotTouched)
     EXPECT_EQ(WriteNewLockedFile(Path("ours_taken").c_str(), "second", 6, &lock_), NewFileResult::Exists);
     EXPECT_EQ(lock_, nullptr);
     EXPECT_EQ(testing::ReadWhole(folder_ / "ours_taken"), "first");
+}
+
+// The lock is held as long as its UniqueHandle, moved or not, and closed
+// once: when the holder goes or is reset, never by one that handed it on.
+TEST_F(FileLocksTest, AHeldLockLastsAsLongAsItsHolder)
+{
+    Handle lock = nullptr;
+    ASSERT_EQ(WriteNewLockedFile(Path("ours_held").c_str(), "held", 4, &lock), NewFileResult::Written);
+    ASSERT_NE(lock, nullptr);
+    {
+        UniqueHandle first(lock);
+        UniqueHandle second(std::move(first));
+        EXPECT_FALSE(first);
+        Sweep();
+        EXPECT_TRUE(fs::exists(folder_ / "ours_held"));
+        first = std::move(second);  // back again; nothing is closed on the way
+        Sweep();
+        EXPECT_TRUE(fs::exists(folder_ / "ours_held"));
+    }
+    Sweep();
+    EXPECT_FALSE(fs::exists(folder_ / "ours_held"));
+
+    ASSERT_EQ(WriteNewLockedFile(Path("ours_reset").c_str(), "reset", 5, &lock), NewFileResult::Written);
+    UniqueHandle holder(lock);
+    holder.Reset();
+    EXPECT_FALSE(holder);
+    Sweep();
+    EXPECT_FALSE(fs::exists(folder_ / "ours_reset"));
+
+    ASSERT_EQ(WriteNewLockedFile(Path("ours_detached").c_str(), "on", 2, &lock), NewFileResult::Written);
+    {
+        UniqueHandle handedOn(lock);
+        lock_ = handedOn.Detach();  // the fixture closes it at the end
+    }
+    Sweep();
+    EXPECT_TRUE(fs::exists(folder_ / "ours_detached"));
 }
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include "support/fake_host.h"
 #include "support/printable.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 namespace {
 
 using testing::Printable;
@@ -103,4 +103,4 @@ TEST_F(ApplySettingTest, StartTimidi95StartsTheProgramOfTheConfiguredFolder)
 }
 
 }  // namespace
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -12,7 +12,7 @@
 #include "support/loaded_plugin.h"
 #include "support/ref_count.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 namespace {
 
 using testing::FakeHost;
@@ -34,10 +34,11 @@ TEST_F(ModuleTest, TheExportRefusesEveryOtherInterface)
 {
     host::SettingsStore store{kNoSettingsFile};
     FakeHost host(&store);
-    const MoxGuid* refused[] = {&kIidIUnknown, &kIidIMoxConfig, &kIidIMoxDecoder, &kVelmidiModuleGuid};
-    for (const MoxGuid* iid : refused) {
+    const mox::MoxGuid* refused[] = {&mox::kIidIUnknown, &mox::kIidIMoxConfig, &mox::kIidIMoxDecoder,
+                                     &mox::kVelmidiModuleGuid};
+    for (const mox::MoxGuid* iid : refused) {
         void* out = reinterpret_cast<void*>(0x1234);
-        EXPECT_EQ(plugin_.CreateInstance()(iid, &out, &host), E_NOINTERFACE);
+        EXPECT_EQ(plugin_.CreateInstance()(iid, &out, &host), mox::E_NOINTERFACE);
         EXPECT_EQ(out, nullptr);
     }
     // Nothing was made, so the host was never asked for anything.
@@ -50,7 +51,7 @@ TEST_F(ModuleTest, TheModuleHoldsOneReferenceOnTheHostsStoreForItsLife)
 {
     host::SettingsStore store{kNoSettingsFile};
     FakeHost host(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(&host);
+    mox::IMoxDecoderModule* module = plugin_.CreateModule(&host);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(host.ServicesQueries(), 1);
     EXPECT_EQ(host.CreateObjectCalls(), 1);
@@ -77,7 +78,7 @@ TEST_F(ModuleTest, WithoutAStoreFromTheHostTheModuleRunsOnAnEmptyOne)
         RecordingStore store;
         store.Store().Override("TimidiCPPath", "/opt/Timidi95/TimidiCP.exe");
         FakeHost host(&store, c.options);
-        IMoxDecoderModule* module = plugin_.CreateModule(&host);
+        mox::IMoxDecoderModule* module = plugin_.CreateModule(&host);
         ASSERT_NE(module, nullptr);
         EXPECT_EQ(host.ServicesQueries(), 1);
         EXPECT_EQ(host.CreateObjectCalls(), c.wantCreateObjectCalls);
@@ -95,7 +96,7 @@ TEST_F(ModuleTest, WithoutAStoreFromTheHostTheModuleRunsOnAnEmptyOne)
 
 TEST_F(ModuleTest, ANullHostGetsAModuleOnAnEmptyStore)
 {
-    IMoxDecoderModule* module = plugin_.CreateModule(nullptr);
+    mox::IMoxDecoderModule* module = plugin_.CreateModule(nullptr);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->ApplySetting(u"General", u"SkipSilence", 0, 0, u"1"), 2);
     EXPECT_EQ(module->Release(), 0u);
@@ -105,22 +106,22 @@ TEST_F(ModuleTest, ReferenceCountsAndQueriesFollowTheComponentObjectRules)
 {
     host::SettingsStore store{kNoSettingsFile};
     host::HostServices services(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(&services);
+    mox::IMoxDecoderModule* module = plugin_.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     EXPECT_EQ(module->AddRef(), 2u);
     EXPECT_EQ(module->Release(), 1u);
 
-    EXPECT_EQ(module->QueryInterface(&kIidIMoxDecoderModule, nullptr), E_INVALIDARG);
+    EXPECT_EQ(module->QueryInterface(&mox::kIidIMoxDecoderModule, nullptr), mox::E_INVALIDARG);
     void* out = reinterpret_cast<void*>(0x1234);
-    EXPECT_EQ(module->QueryInterface(&kIidIMoxDecoder, &out), E_NOINTERFACE);
+    EXPECT_EQ(module->QueryInterface(&mox::kIidIMoxDecoder, &out), mox::E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(module->QueryInterface(&kIidIMoxConfig, &out), E_NOINTERFACE);
+    EXPECT_EQ(module->QueryInterface(&mox::kIidIMoxConfig, &out), mox::E_NOINTERFACE);
     EXPECT_EQ(module->AddRef(), 2u) << "a refused query takes no reference";
     EXPECT_EQ(module->Release(), 1u);
 
-    EXPECT_EQ(module->QueryInterface(&kIidIUnknown, &out), S_OK);
+    EXPECT_EQ(module->QueryInterface(&mox::kIidIUnknown, &out), mox::S_OK);
     EXPECT_EQ(out, static_cast<void*>(module));
-    EXPECT_EQ(module->QueryInterface(&kIidIMoxDecoderModule, &out), S_OK);
+    EXPECT_EQ(module->QueryInterface(&mox::kIidIMoxDecoderModule, &out), mox::S_OK);
     EXPECT_EQ(out, static_cast<void*>(module));
     EXPECT_EQ(module->Release(), 2u);
     EXPECT_EQ(module->Release(), 1u);
@@ -133,8 +134,8 @@ TEST_F(ModuleTest, EachModuleIsItsOwnObjectOnTheSameStore)
 {
     host::SettingsStore store{kNoSettingsFile};
     host::HostServices services(&store);
-    IMoxDecoderModule* first = plugin_.CreateModule(&services);
-    IMoxDecoderModule* second = plugin_.CreateModule(&services);
+    mox::IMoxDecoderModule* first = plugin_.CreateModule(&services);
+    mox::IMoxDecoderModule* second = plugin_.CreateModule(&services);
     ASSERT_NE(first, nullptr);
     ASSERT_NE(second, nullptr);
     EXPECT_NE(first, second);
@@ -149,10 +150,10 @@ TEST_F(ModuleTest, TheDescriptionIsFixedAndStaysAtOneAddress)
 {
     host::SettingsStore store{kNoSettingsFile};
     host::HostServices services(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(&services);
+    mox::IMoxDecoderModule* module = plugin_.CreateModule(&services);
     ASSERT_NE(module, nullptr);
-    const ModuleInfo* viaOut = nullptr;
-    const ModuleInfo* info = module->GetInfo(&viaOut);
+    const mox::ModuleInfo* viaOut = nullptr;
+    const mox::ModuleInfo* info = module->GetInfo(&viaOut);
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(viaOut, info);
     EXPECT_EQ(module->GetInfo(&viaOut), info);
@@ -161,7 +162,7 @@ TEST_F(ModuleTest, TheDescriptionIsFixedAndStaysAtOneAddress)
     EXPECT_EQ(info->revision, 200u);
     EXPECT_EQ(info->version, 8u);
     EXPECT_EQ(info->option1, 0u);
-    EXPECT_TRUE(SameGuid(info->moduleGuid, kVelmidiModuleGuid));
+    EXPECT_TRUE(mox::SameGuid(info->moduleGuid, mox::kVelmidiModuleGuid));
     EXPECT_EQ(std::u16string(info->displayName), u"Velmidi MIDI Decoder v0.08");
     ASSERT_NE(info->notice, nullptr);
     const std::u16string notice(info->notice);
@@ -186,13 +187,13 @@ TEST_F(ModuleTest, OpenWithoutADecoderWritesNullAndReturnsZero)
 {
     host::SettingsStore store{kNoSettingsFile};
     host::HostServices services(&store);
-    IMoxDecoderModule* module = plugin_.CreateModule(&services);
+    mox::IMoxDecoderModule* module = plugin_.CreateModule(&services);
     ASSERT_NE(module, nullptr);
     // Not a MIDI file: no decoder can come of it.
     host::SongFile file({'n', 'o', 't', ' ', 'm', 'i', 'd', 'i'}, "/nonexistent/song.mid");
-    SoundInfo requested{};
+    mox::SoundInfo requested{};
     requested.size = sizeof requested;
-    IMoxDecoder* decoder = reinterpret_cast<IMoxDecoder*>(0x1234);
+    mox::IMoxDecoder* decoder = reinterpret_cast<mox::IMoxDecoder*>(0x1234);
     EXPECT_EQ(module->Open(&requested, &file, nullptr, &decoder), 0u);
     EXPECT_EQ(decoder, nullptr);
     EXPECT_EQ(RefCount(file), 1u);
@@ -200,4 +201,4 @@ TEST_F(ModuleTest, OpenWithoutADecoderWritesNullAndReturnsZero)
 }
 
 }  // namespace
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 namespace {
 
 TEST(NullConfigTest, GetStrCopiesTheDefaultCutToTheBufferAndReportsItsFullSize)
@@ -84,13 +84,13 @@ TEST(NullConfigTest, AnswersItsOwnInterfacesOnly)
 {
     ZuMoxNullConfig* store = new ZuMoxNullConfig();
     void* out = reinterpret_cast<void*>(1);
-    EXPECT_EQ(store->QueryInterface(&kIidIMoxConfig, &out), S_OK);
-    EXPECT_EQ(out, static_cast<IMoxConfig*>(store));
-    EXPECT_EQ(store->QueryInterface(&kIidIUnknown, &out), S_OK);
-    EXPECT_EQ(out, static_cast<IMoxConfig*>(store));
-    EXPECT_EQ(store->QueryInterface(&kIidIMoxDecoderModule, &out), E_NOINTERFACE);
+    EXPECT_EQ(store->QueryInterface(&mox::kIidIMoxConfig, &out), mox::S_OK);
+    EXPECT_EQ(out, static_cast<mox::IMoxConfig*>(store));
+    EXPECT_EQ(store->QueryInterface(&mox::kIidIUnknown, &out), mox::S_OK);
+    EXPECT_EQ(out, static_cast<mox::IMoxConfig*>(store));
+    EXPECT_EQ(store->QueryInterface(&mox::kIidIMoxDecoderModule, &out), mox::E_NOINTERFACE);
     EXPECT_EQ(out, nullptr);
-    EXPECT_EQ(store->QueryInterface(&kIidIMoxConfig, nullptr), E_INVALIDARG);
+    EXPECT_EQ(store->QueryInterface(&mox::kIidIMoxConfig, nullptr), mox::E_INVALIDARG);
     // Two references taken by the successful queries, plus the creator's.
     EXPECT_EQ(store->Release(), 2u);
     EXPECT_EQ(store->Release(), 1u);
@@ -100,4 +100,4 @@ TEST(NullConfigTest, AnswersItsOwnInterfacesOnly)
 }
 
 }  // namespace
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -130,7 +130,7 @@ TEST(RenderSettingsTest, TheRendererPathIsReadWholeAndCutToThePathBuffer)
 
 TEST(RenderSettingsTest, AnEmptyStoreGivesTheDefaultsAndTheSplitMode)
 {
-    mox::ZuMoxNullConfig* nullStore = new mox::ZuMoxNullConfig();
+    plugin::ZuMoxNullConfig* nullStore = new plugin::ZuMoxNullConfig();
     host::SettingsStore emptyStore{kNoSettingsFile};
     for (mox::IMoxConfig* store :
          {static_cast<mox::IMoxConfig*>(nullStore), static_cast<mox::IMoxConfig*>(&emptyStore)}) {
@@ -139,7 +139,7 @@ TEST(RenderSettingsTest, AnEmptyStoreGivesTheDefaultsAndTheSplitMode)
         EXPECT_EQ(settings.multiportMode, -1);
         EXPECT_EQ(settings.skipSilence, 0);
         EXPECT_EQ(settings.sampleRate, 44100);
-        EXPECT_EQ(ResolveMultiportMode(settings), 0);
+        EXPECT_EQ(ResolveMultiportMode(settings), PortMode::SplitPerPort);
     }
     nullStore->Release();
 }
@@ -150,18 +150,25 @@ TEST(RenderSettingsTest, ModeLeftOpenIsResolvedByTheRenderersFileName)
         const char* name;
         std::int32_t multiportMode;
         std::u16string rendererPath;
-        std::int32_t want;
+        PortMode want;
     };
     const Case cases[] = {
-        {"TimidiS4.exe gives one renderer", -1, PathOf({u"", u"opt", u"TimidiS4.exe"}), 1},
-        {"timidis4.EXE in any case gives one renderer", -1, PathOf({u"", u"opt", u"timidis4.EXE"}), 1},
-        {"TimidiCP.exe gives a renderer per port", -1, PathOf({u"", u"opt", u"TimidiCP.exe"}), 0},
-        {"any other name gives a renderer per port", -1, PathOf({u"", u"opt", u"TimidiS4.exe.bak"}), 0},
-        {"the bare name without a folder gives a renderer per port", -1, u"TimidiS4.exe", 0},
-        {"only the last component counts", -1, PathOf({u"", u"TimidiS4.exe", u"TimidiCP.exe"}), 0},
-        {"an empty path gives a renderer per port", -1, u"", 0},
-        {"mode 0 stands whatever the name", 0, PathOf({u"", u"opt", u"TimidiS4.exe"}), 0},
-        {"mode 1 stands whatever the name", 1, PathOf({u"", u"opt", u"TimidiCP.exe"}), 1},
+        {"TimidiS4.exe gives one renderer", -1, PathOf({u"", u"opt", u"TimidiS4.exe"}),
+         PortMode::OneRenderer},
+        {"timidis4.EXE in any case gives one renderer", -1, PathOf({u"", u"opt", u"timidis4.EXE"}),
+         PortMode::OneRenderer},
+        {"TimidiCP.exe gives a renderer per port", -1, PathOf({u"", u"opt", u"TimidiCP.exe"}),
+         PortMode::SplitPerPort},
+        {"any other name gives a renderer per port", -1, PathOf({u"", u"opt", u"TimidiS4.exe.bak"}),
+         PortMode::SplitPerPort},
+        {"the bare name without a folder gives a renderer per port", -1, u"TimidiS4.exe",
+         PortMode::SplitPerPort},
+        {"only the last component counts", -1, PathOf({u"", u"TimidiS4.exe", u"TimidiCP.exe"}),
+         PortMode::SplitPerPort},
+        {"an empty path gives a renderer per port", -1, u"", PortMode::SplitPerPort},
+        {"mode 0 stands whatever the name", 0, PathOf({u"", u"opt", u"TimidiS4.exe"}),
+         PortMode::SplitPerPort},
+        {"mode 1 stands whatever the name", 1, PathOf({u"", u"opt", u"TimidiCP.exe"}), PortMode::OneRenderer},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -177,10 +184,10 @@ TEST(RenderSettingsTest, AStoredModeOutsideTheRangeIsResolvedByTheFileName)
     host::SettingsStore store{kNoSettingsFile};
     store.SetInt(u"General", u"MultiportMode", 2);
     store.SetStr(u"General", u"TimidiCPPath", PathOf({u"", u"opt", u"TimidiS4.exe"}).c_str());
-    EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), 1);
+    EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), PortMode::OneRenderer);
     store.SetInt(u"General", u"MultiportMode", -2);
     store.SetStr(u"General", u"TimidiCPPath", PathOf({u"", u"opt", u"TimidiCP.exe"}).c_str());
-    EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), 0);
+    EXPECT_EQ(ResolveMultiportMode(ReadRenderSettings(&store)), PortMode::SplitPerPort);
 }
 
 }  // namespace

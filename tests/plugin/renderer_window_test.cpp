@@ -12,7 +12,7 @@
 #include "plugin_test_util.h"
 #include "support/printable.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 namespace {
 
 using platform::test::FakeWindow;
@@ -176,4 +176,4 @@ TEST_F(RendererWindowTest, TheRendererFolderEndsWithItsSeparator)
 }
 
 }  // namespace
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

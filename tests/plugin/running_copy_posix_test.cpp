@@ -14,7 +14,7 @@
 #include "platform/platform.h"
 #include "plugin_test_util.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 namespace {
 
 class RunningCopyTest : public testing::LoadedModuleTest {
@@ -121,4 +121,4 @@ TEST_F(RunningCopyTest, ACopyRunningFromAnotherFolderIsNotTheOneMeant)
 }
 
 }  // namespace
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

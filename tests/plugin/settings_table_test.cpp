@@ -12,7 +12,7 @@
 #include "support/printable.h"
 #include "support/ref_count.h"
 
-namespace velmidi::mox {
+namespace velmidi::plugin {
 namespace {
 
 using testing::Printable;
@@ -48,7 +48,7 @@ TEST_F(SettingsTableTest, OneSectionThenNineEntries)
 {
     EXPECT_EQ(sink_.order, "SEEEEEEEEE");
     ASSERT_EQ(sink_.sections.size(), 1u);
-    const SettingSection& general = *sink_.sections[0];
+    const mox::SettingSection& general = *sink_.sections[0];
     EXPECT_EQ(TextOf(general.name), u"General");
     EXPECT_EQ(general.label, nullptr);
     EXPECT_EQ(TextOf(general.description), u"velmidi.mox に関する一般的な設定です。");
@@ -65,14 +65,14 @@ TEST_F(SettingsTableTest, TablesAreContiguousAndEndWithARecordOfZeros)
     }
     const std::uint8_t zeros[76] = {};
     EXPECT_EQ(std::memcmp(first + 76 * 9, zeros, 76), 0);
-    EXPECT_EQ(std::memcmp(sink_.sections[0] + 1, zeros, sizeof(SettingSection)), 0);
+    EXPECT_EQ(std::memcmp(sink_.sections[0] + 1, zeros, sizeof(mox::SettingSection)), 0);
 }
 
 TEST_F(SettingsTableTest, EveryEntryHasItsExactTexts)
 {
     struct Case {
         const char* name;
-        SettingType type;
+        mox::SettingType type;
         const char16_t* key;
         const char16_t* label;
         const char16_t* defaultValue;
@@ -81,31 +81,31 @@ TEST_F(SettingsTableTest, EveryEntryHasItsExactTexts)
         const char16_t* valueLabels;
     };
     const Case cases[] = {
-        {"renderer path", SettingType::FilePath, u"TimidiCPPath", u"TimidiCP/TimidiS4 のパス", nullptr,
+        {"renderer path", mox::SettingType::FilePath, u"TimidiCPPath", u"TimidiCP/TimidiS4 のパス", nullptr,
          u"TimidiCP.exe/TimidiS4.exe(*.exe)(Timidi95.exeは不可)\t*.exe", nullptr, nullptr},
-        {"multiport mode", SettingType::Choice, u"MultiportMode", u"複数ポート", u"-1", nullptr, u"-1\t0\t1",
-         u"自動判別\t分割して多重起動(TimidiCP向け)\t分割せず単独起動(TimidiS4向け)"},
-        {"skip silence", SettingType::Bool, u"SkipSilence", u"冒頭の無音をスキップ", u"0", nullptr, nullptr,
-         nullptr},
-        {"sample rate", SettingType::Choice, u"SampleRate", u"再生周波数(TimidiS4)", u"44100", nullptr,
+        {"multiport mode", mox::SettingType::Choice, u"MultiportMode", u"複数ポート", u"-1", nullptr,
+         u"-1\t0\t1", u"自動判別\t分割して多重起動(TimidiCP向け)\t分割せず単独起動(TimidiS4向け)"},
+        {"skip silence", mox::SettingType::Bool, u"SkipSilence", u"冒頭の無音をスキップ", u"0", nullptr,
+         nullptr, nullptr},
+        {"sample rate", mox::SettingType::Choice, u"SampleRate", u"再生周波数(TimidiS4)", u"44100", nullptr,
          u"44100\t48000\t-44100\t-48000", u"44100Hz\t48000Hz\t44100Hz(要求を無視)\t48000Hz(要求を無視)"},
-        {"start TimidiS4", SettingType::Action, u"ExecTimidiS4", u"TimidiS4 を起動", nullptr, nullptr,
+        {"start TimidiS4", mox::SettingType::Action, u"ExecTimidiS4", u"TimidiS4 を起動", nullptr, nullptr,
          nullptr, nullptr},
-        {"start Timidi95", SettingType::Action, u"ExecTimidi95", u"Timidi95 を起動", nullptr, nullptr,
+        {"start Timidi95", mox::SettingType::Action, u"ExecTimidi95", u"Timidi95 を起動", nullptr, nullptr,
          nullptr, nullptr},
-        {"open the folder", SettingType::Action, u"OpenTimidi95Folder", u"Timidi95 のフォルダを開く", nullptr,
-         nullptr, nullptr, nullptr},
-        {"loop count", SettingType::Choice, u"LoopCount", u"ループ回数", u"0", nullptr,
+        {"open the folder", mox::SettingType::Action, u"OpenTimidi95Folder", u"Timidi95 のフォルダを開く",
+         nullptr, nullptr, nullptr, nullptr},
+        {"loop count", mox::SettingType::Choice, u"LoopCount", u"ループ回数", u"0", nullptr,
          u"0\t1\t2\t3\t4\t5\t10", u"ループしない\t1回\t2回\t3回\t4回\t5回\t10回"},
-        {"loop fade", SettingType::Choice, u"LoopFadeMs", u"ループ後のフェードアウト", u"0", nullptr,
+        {"loop fade", mox::SettingType::Choice, u"LoopFadeMs", u"ループ後のフェードアウト", u"0", nullptr,
          u"0\t1000\t2000\t3000\t5000\t10000", u"なし\t1秒\t2秒\t3秒\t5秒\t10秒"},
     };
     ASSERT_EQ(sink_.entries.size(), std::size(cases));
     for (std::size_t i = 0; i < std::size(cases); ++i) {
         const Case& c = cases[i];
-        const SettingEntry& entry = *sink_.entries[i];
+        const mox::SettingEntry& entry = *sink_.entries[i];
         SCOPED_TRACE(c.name);
-        const SettingType type = entry.type;
+        const mox::SettingType type = entry.type;
         const char16_t* param2 = entry.param2;
         const char16_t* description = entry.description;
         EXPECT_EQ(type, c.type);
@@ -127,7 +127,7 @@ TEST_F(SettingsTableTest, EveryEntryHasItsExactTexts)
 TEST_F(SettingsTableTest, TheRecordsStayPutAcrossCallsAndModules)
 {
     testing::SinkRecorder again;
-    IMoxDecoderModule* other = plugin_.CreateModule(&services_);
+    mox::IMoxDecoderModule* other = plugin_.CreateModule(&services_);
     ASSERT_NE(other, nullptr);
     EXPECT_EQ(other->EnumSettings(&again), 1);
     EXPECT_EQ(again.sections, sink_.sections);
@@ -136,4 +136,4 @@ TEST_F(SettingsTableTest, TheRecordsStayPutAcrossCallsAndModules)
 }
 
 }  // namespace
-}  // namespace velmidi::mox
+}  // namespace velmidi::plugin

@@ -100,10 +100,10 @@ TEST_F(FaultyRenderer, LaunchFailsAndClosesEverything)
         mox::SoundInfo cleared = {};
         cleared.size = 100;
         EXPECT_EQ(std::memcmp(&decoder->info, &cleared, sizeof cleared), 0);
-        EXPECT_EQ(decoder->link.processInfo.process, nullptr);
-        EXPECT_EQ(decoder->link.answerEvent, nullptr);
-        EXPECT_EQ(decoder->link.requestEvent, nullptr);
-        EXPECT_EQ(decoder->link.mappingHandle, nullptr);
+        EXPECT_EQ(decoder->link.processInfo.process.Get(), nullptr);
+        EXPECT_EQ(decoder->link.answerEvent.Get(), nullptr);
+        EXPECT_EQ(decoder->link.requestEvent.Get(), nullptr);
+        EXPECT_EQ(decoder->link.mappingHandle.Get(), nullptr);
         EXPECT_EQ(decoder->link.sharedBlock, nullptr);
         EXPECT_EQ(decoder->link.songPath[0], 0);  // so the song is not deleted
     }

@@ -37,7 +37,25 @@ TEST(SampleRateChoice, FollowsKindSettingAndHostRequest)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChooseSampleRate(c.kind, c.setting, c.requested), c.want);
+        EXPECT_EQ(SampleRateToAsk(c.kind, c.setting, c.requested), c.want);
+    }
+}
+
+// Whatever the plug-in asks, a renderer of that kind plays as asked: the
+// format exchange never settles on a rate the plug-in did not choose.
+TEST(SampleRateChoice, WhatThePluginAsksTheRendererDelivers)
+{
+    const std::int32_t settings[] = {44100, 48000, -44100, -48000, 0, 32000, -22050, 96000};
+    const std::uint32_t hostRates[] = {0, 8000, 44100, 47999, 48000, 96000, 0xFFFFFFFFu};
+    for (RendererKind kind : {RendererKind::TimidiCP, RendererKind::TimidiS4}) {
+        for (std::int32_t setting : settings) {
+            for (std::uint32_t hostRate : hostRates) {
+                SCOPED_TRACE(std::to_string(setting) + " " + std::to_string(hostRate));
+                const std::uint32_t asked = SampleRateToAsk(kind, setting, hostRate);
+                EXPECT_TRUE(PlaysSampleRate(kind, asked));
+                EXPECT_EQ(SampleRateToDeliver(kind, asked), asked);
+            }
+        }
     }
 }
 

@@ -162,8 +162,8 @@ TEST_F(RealRenderer, CollectingALinkThatWasNeverStartedFailsAndOpensNothing)
     requested.size = sizeof requested;
     auto* decoder = new VelmidiSinglePortDecoder();
     EXPECT_EQ(decoder->CollectLaunch(settings, &requested, song_.u16string().c_str(), kFirstNoteMs), 0u);
-    EXPECT_EQ(decoder->link.processInfo.process, nullptr);
-    EXPECT_EQ(decoder->link.answerEvent, nullptr);
+    EXPECT_EQ(decoder->link.processInfo.process.Get(), nullptr);
+    EXPECT_EQ(decoder->link.answerEvent.Get(), nullptr);
     EXPECT_EQ(decoder->link.songPath[0], 0);
     delete decoder;
     EXPECT_TRUE(std::filesystem::exists(song_));  // never launched: the file is not the decoder's

@@ -23,7 +23,7 @@ TEST(SinglePortDecoder, StartsWithAnEmptyDescriptionAndAClosedLink)
     want.size = 100;
     EXPECT_EQ(std::memcmp(&decoder->info, &want, sizeof want), 0);
     EXPECT_EQ(decoder->hostFile, nullptr);
-    EXPECT_EQ(decoder->link.processInfo.process, nullptr);
+    EXPECT_EQ(decoder->link.processInfo.process.Get(), nullptr);
     EXPECT_EQ(decoder->link.sharedBlock, nullptr);
 }
 
@@ -75,7 +75,7 @@ TEST(SinglePortDecoder, EmptyRendererPathFailsBeforeOpeningAnything)
     RenderSettings settings = testing::SettingsFor("");
     DecoderPtr decoder(new VelmidiSinglePortDecoder());
     EXPECT_EQ(decoder->Launch(settings, nullptr, u"/nowhere/song.mid", 0), 0u);
-    EXPECT_EQ(decoder->link.answerEvent, nullptr);
+    EXPECT_EQ(decoder->link.answerEvent.Get(), nullptr);
     EXPECT_EQ(decoder->link.linkName[0], 0);
     EXPECT_EQ(testing::TakeCensus(), before);
 }

@@ -186,7 +186,7 @@ TEST_F(Watchdog, RendererThatWillNotLeaveIsOfferedForTermination)
     EXPECT_EQ(RenderBytes(*decoder, 100).size(), 400u);
     decoder->link.Shutdown();  // stops it, then waits for an exit that never comes
     EXPECT_EQ(platform::test::GetPromptHistory().shown, 1u);
-    EXPECT_EQ(decoder->link.processInfo.process, nullptr);
+    EXPECT_EQ(decoder->link.processInfo.process.Get(), nullptr);
 }
 
 }  // namespace

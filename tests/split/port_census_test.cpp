@@ -25,7 +25,7 @@ struct Want {
 struct Case {
     const char* name;
     std::vector<EventRow> events;
-    std::int32_t mode;
+    PortMode mode;
     Want want;
 };
 
@@ -37,65 +37,68 @@ TEST(PortCensus, CountsPortsNotesResetsAndMaker)
     const Case cases[] = {
         {"GM reset before the note, one port",
          {Sys(0, 0, testing::kGmOn), Note(100, 0)},
-         0,
+         PortMode::SplitPerPort,
          {100, 0, true, SysExMaker::Other, 1, true}},
         {"GS reset before the note",
          {Sys(0, 0, testing::kGsReset), Note(50, 0)},
-         0,
+         PortMode::SplitPerPort,
          {50, 0, true, SysExMaker::Roland, 1, true}},
         {"XG reset before the note",
          {Sys(0, 0, testing::kXgOn), Note(50, 0)},
-         0,
+         PortMode::SplitPerPort,
          {50, 0, true, SysExMaker::Yamaha, 1, true}},
         {"no reset takes the split path",
          {Short(0, 0, {0xC0, 5}), Note(10, 0)},
-         0,
+         PortMode::SplitPerPort,
          {10, 0, false, SysExMaker::Other, 1, false}},
         {"no reset takes the split path in mode 1 too",
          {Note(10, 0)},
-         1,
+         PortMode::OneRenderer,
          {10, 0, false, SysExMaker::Other, 1, false}},
         {"a reset after the first note does not count",
          {Note(10, 0), Sys(20, 0, testing::kGmOn)},
-         0,
+         PortMode::SplitPerPort,
          {10, 0, false, SysExMaker::Other, 1, false}},
         {"mode 1 multi-port with a reset goes direct",
          {Sys(0, 0, testing::kGmOn), Note(10, 0), Note(10, 3)},
-         1,
+         PortMode::OneRenderer,
          {10, 0, true, SysExMaker::Other, 1, true}},
         {"mode 0 two ports with a reset split",
          {Sys(0, 0, testing::kGmOn), Note(10, 0), Note(10, 1)},
-         0,
+         PortMode::SplitPerPort,
          {10, 0, true, SysExMaker::Other, 2, false}},
         {"ports 8 and up count as port 0",
          {Sys(0, 9, testing::kGmOn), Note(5, 200)},
-         0,
+         PortMode::SplitPerPort,
          {5, 0, true, SysExMaker::Other, 1, true}},
         {"velocity 0 is no sounding note",
          {Sys(0, 0, testing::kGmOn), Short(10, 0, {0x90, 60, 0})},
-         0,
+         PortMode::SplitPerPort,
          {kNoNote, -1, true, SysExMaker::Other, 1, true}},
         {"a reset before a silent note-on still counts",
          {Short(0, 0, {0x90, 60, 0}), Sys(5, 0, testing::kGmOn), Note(10, 0)},
-         0,
+         PortMode::SplitPerPort,
          {10, 0, true, SysExMaker::Other, 1, true}},
         {"universal SysEx leaves the maker Other",
          {Sys(0, 0, testing::kMasterVolume), Sys(1, 0, testing::kGmOn), Note(2, 0)},
-         0,
+         PortMode::SplitPerPort,
          {2, 0, true, SysExMaker::Other, 1, true}},
         {"a later Roland message after another maker's",
          {Sys(0, 0, other), Note(5, 0), Sys(900, 0, roland)},
-         0,
+         PortMode::SplitPerPort,
          {5, 0, false, SysExMaker::Roland, 1, false}},
         {"the first maker found stays",
          {Note(5, 0), Sys(6, 0, testing::kXgOn), Sys(7, 0, roland)},
-         0,
+         PortMode::SplitPerPort,
          {5, 0, false, SysExMaker::Yamaha, 1, false}},
         {"the earliest note decides, then the earlier in the list",
          {Note(300, 2), Note(300, 1), Note(400, 0)},
-         0,
+         PortMode::SplitPerPort,
          {300, 2, false, SysExMaker::Other, 3, false}},
-        {"an empty list uses no port", {}, 0, {kNoNote, -1, false, SysExMaker::Other, 0, false}},
+        {"an empty list uses no port",
+         {},
+         PortMode::SplitPerPort,
+         {kNoNote, -1, false, SysExMaker::Other, 0, false}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -114,29 +117,29 @@ TEST(PortCensus, CountsPortsNotesResetsAndMaker)
 TEST(PortCensus, KeepsPerPortCountsAndFirstNotes)
 {
     EventList list{Short(0, 3, {0xC0, 1}), Note(40, 3), Note(20, 12), Note(60, 0), Note(70, 3)};
-    const PortCensus census = TakePortCensus(list.data(), list.size(), 0);
-    EXPECT_EQ(census.slots[0].count, 2);
-    EXPECT_EQ(census.slots[3].count, 3);
+    const PortCensus census = TakePortCensus(list.data(), list.size(), PortMode::SplitPerPort);
+    EXPECT_EQ(census.slots[0].eventCount, 2);
+    EXPECT_EQ(census.slots[3].eventCount, 3);
     EXPECT_EQ(census.slots[0].firstNoteMs, 20u);  // port 12 is port 0
     EXPECT_EQ(census.slots[3].firstNoteMs, 40u);
     EXPECT_EQ(census.slots[1].firstNoteMs, kNoNote);
-    EXPECT_EQ(census.slots[0].used, 1);
-    EXPECT_EQ(census.slots[1].used, 0);
-    EXPECT_EQ(census.slots[3].used, 1);
+    EXPECT_TRUE(census.slots[0].used);
+    EXPECT_FALSE(census.slots[1].used);
+    EXPECT_TRUE(census.slots[3].used);
     for (const PortSlot& slot : census.slots) EXPECT_EQ(slot.events, nullptr);
 }
 
 TEST(PortCensus, SingleModePutsEverythingInSlotZeroAndKeepsUsedFlags)
 {
     EventList list{Note(10, 1), Note(20, 2), Note(30, 2)};
-    const PortCensus census = TakePortCensus(list.data(), list.size(), 1);
-    EXPECT_EQ(census.slots[0].count, 3);
-    EXPECT_EQ(census.slots[1].count, 0);
-    EXPECT_EQ(census.slots[2].count, 0);
+    const PortCensus census = TakePortCensus(list.data(), list.size(), PortMode::OneRenderer);
+    EXPECT_EQ(census.slots[0].eventCount, 3);
+    EXPECT_EQ(census.slots[1].eventCount, 0);
+    EXPECT_EQ(census.slots[2].eventCount, 0);
     EXPECT_EQ(census.usedPortCount, 1);
-    EXPECT_EQ(census.slots[0].used, 0);
-    EXPECT_EQ(census.slots[1].used, 1);
-    EXPECT_EQ(census.slots[2].used, 1);
+    EXPECT_FALSE(census.slots[0].used);
+    EXPECT_TRUE(census.slots[1].used);
+    EXPECT_TRUE(census.slots[2].used);
     EXPECT_EQ(census.slots[2].firstNoteMs, 20u);
 }
 
@@ -164,7 +167,7 @@ TEST(PortCensus, KeepsWhichPortsFromEightUpWereFoldedAndTellsThem)
         SCOPED_TRACE(c.name);
         EventList list;
         for (const EventRow& row : c.events) list.Add(row);
-        for (const std::int32_t mode : {0, 1}) {
+        for (const PortMode mode : {PortMode::SplitPerPort, PortMode::OneRenderer}) {
             const PortCensus census = TakePortCensus(list.data(), list.size(), mode);
             std::vector<int> folded;
             for (int port = 0; port < 256; ++port)

@@ -19,7 +19,7 @@ using Bytes = std::vector<std::uint8_t>;
 // Lists built for a hand-made song; freed again at the end of the test.
 class Lists {
 public:
-    Lists(EventList& list, std::int32_t mode) : census_(TakePortCensus(list.data(), list.size(), mode))
+    Lists(EventList& list, PortMode mode) : census_(TakePortCensus(list.data(), list.size(), mode))
     {
         ok_ = BuildPortLists(list.data(), list.size(), mode, census_, created_);
     }
@@ -58,12 +58,12 @@ TEST(PortLists, EveryPortStartsWithTheResetOfTheSongsMaker)
         SCOPED_TRACE(c.name);
         EventList list{Note(10, 0), Note(20, 1)};
         if (!c.makerMessage.empty()) list.Add(Sys(500, 1, c.makerMessage));
-        Lists lists(list, 0);
+        Lists lists(list, PortMode::SplitPerPort);
         ASSERT_TRUE(lists.ok());
         for (int k = 0; k < 2; ++k) {
             const PortSlot& slot = lists.slot(k);
-            ASSERT_GE(slot.count, 2);
-            EXPECT_EQ(slot.filled, slot.count);
+            ASSERT_GE(slot.listCount, 2);
+            EXPECT_EQ(slot.filled, slot.listCount);
             EXPECT_EQ(MessageBytes(lists.at(k, 0)), c.wantReset);
             EXPECT_EQ(+lists.at(k, 0).timeMs, 0);
             EXPECT_EQ(lists.at(k, 0).port, k);
@@ -77,10 +77,10 @@ TEST(PortLists, EveryPortStartsWithTheResetOfTheSongsMaker)
 TEST(PortLists, AResetBeforeTheFirstNoteIsCopiedInsteadOfPortResets)
 {
     EventList list{Sys(5, 1, testing::kGsReset), Note(10, 0), Note(20, 1)};
-    Lists lists(list, 0);
+    Lists lists(list, PortMode::SplitPerPort);
     ASSERT_TRUE(lists.ok());
-    ASSERT_EQ(lists.slot(0).count, 2);
-    ASSERT_EQ(lists.slot(1).count, 2);
+    ASSERT_EQ(lists.slot(0).listCount, 2);
+    ASSERT_EQ(lists.slot(1).listCount, 2);
     const SeqEvent& copy = lists.at(0, 0);
     EXPECT_EQ(copy.kind, sequence::EventKind::GsReset);
     EXPECT_EQ(+copy.timeMs, 5);
@@ -95,13 +95,13 @@ TEST(PortLists, AResetBeforeTheFirstNoteIsCopiedInsteadOfPortResets)
 TEST(PortLists, MasterVolumeReachesEveryOtherUsedPortOnce)
 {
     EventList list{Sys(0, 0, testing::kMasterVolume), Note(10, 0), Note(10, 2), Note(10, 5)};
-    Lists lists(list, 0);
+    Lists lists(list, PortMode::SplitPerPort);
     ASSERT_TRUE(lists.ok());
     // Port 0: its reset, the recorded message, its note; ports 2 and 5: their
     // reset, one copy, their note.
     for (int k : {0, 2, 5}) {
         SCOPED_TRACE(k);
-        ASSERT_EQ(lists.slot(k).count, 3);
+        ASSERT_EQ(lists.slot(k).listCount, 3);
         EXPECT_EQ(lists.slot(k).filled, 3);
         EXPECT_EQ(lists.at(k, 1).kind, sequence::EventKind::MasterVolume);
         EXPECT_EQ(lists.at(k, 1).port, k);
@@ -114,11 +114,11 @@ TEST(PortLists, MasterVolumeReachesEveryOtherUsedPortOnce)
 TEST(PortLists, SingleModeHasOneListWithResetsInPortOrderAndCopiesBehindTheOriginal)
 {
     EventList list{Short(0, 3, {0xC0, 1}), Sys(1, 3, testing::kMasterVolume), Note(10, 0), Note(12, 3)};
-    Lists lists(list, 1);
+    Lists lists(list, PortMode::OneRenderer);
     ASSERT_TRUE(lists.ok());
     const PortSlot& slot = lists.slot(0);
-    ASSERT_EQ(slot.count, 2 + 4 + 1);
-    EXPECT_EQ(slot.filled, slot.count);
+    ASSERT_EQ(slot.listCount, 2 + 4 + 1);
+    EXPECT_EQ(slot.filled, slot.listCount);
     EXPECT_EQ(lists.at(0, 0).port, 0);
     EXPECT_EQ(lists.at(0, 1).port, 3);
     EXPECT_EQ(lists.at(0, 0).kind, sequence::EventKind::GmSystemOn);
@@ -134,10 +134,10 @@ TEST(PortLists, SingleModeHasOneListWithResetsInPortOrderAndCopiesBehindTheOrigi
 TEST(PortLists, SingleModeFileMarksEachPortChange)
 {
     EventList list{Note(10, 0), Note(12, 3)};
-    Lists lists(list, 1);
+    Lists lists(list, PortMode::OneRenderer);
     ASSERT_TRUE(lists.ok());
     SmfByteBuffer buffer;
-    ASSERT_TRUE(BuildPortSmf(lists.slot(0).events, lists.slot(0).count, true, buffer));
+    ASSERT_TRUE(BuildPortSmf(lists.slot(0).events, lists.slot(0).listCount, true, buffer));
     const Bytes file(buffer.data, buffer.data + buffer.length);
     SmfBufferFree(buffer);
     // Two port resets, the second behind FF 21 01 03, then note 0 behind a
@@ -152,7 +152,7 @@ TEST(PortLists, SingleModeFileMarksEachPortChange)
 TEST(PortLists, AnEmptySongHasNoLists)
 {
     EventList list;
-    Lists lists(list, 0);
+    Lists lists(list, PortMode::SplitPerPort);
     EXPECT_TRUE(lists.ok());
     for (int k = 0; k < kPortCount; ++k) EXPECT_EQ(lists.slot(k).events, nullptr);
 }
@@ -172,7 +172,7 @@ TEST(SilenceOffsets, SkippingMakesEachPortsNoteRelativeToTheSongsFirst)
     for (const OffsetCase& c : cases) {
         SCOPED_TRACE(c.name);
         EventList list{Short(0, 4, {0xC0, 1}), Note(1200, 2), Note(3000, 0)};
-        PortCensus census = TakePortCensus(list.data(), list.size(), 0);
+        PortCensus census = TakePortCensus(list.data(), list.size(), PortMode::SplitPerPort);
         ApplySilenceOffsets(census, c.skipSilence);
         EXPECT_EQ(census.slots[0].firstNoteMs, c.want0);
         EXPECT_EQ(census.slots[2].firstNoteMs, c.want2);

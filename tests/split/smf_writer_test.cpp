@@ -180,7 +180,6 @@ TEST(SmfByteBuffer, GrowsByHalfPlusPendingWhenTheWriteWouldReachCapacity)
     SmfBufferAppend(buffer, block.data(), 24);  // reaches 1024 exactly: grows
     EXPECT_EQ(buffer.capacity, 1024u * 3 / 2 + 24);
     EXPECT_EQ(buffer.length, 1024u);
-    EXPECT_EQ(buffer.position, 1024u);
     EXPECT_EQ(buffer.data[1023], 0xAB);
     SmfBufferFree(buffer);
 }

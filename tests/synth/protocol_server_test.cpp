@@ -151,7 +151,7 @@ TEST(ProtocolServer, TimidiS4SettlesOnFortyFourOrFortyEightKilohertz)
                           {"CP 48000", RendererKind::TimidiCP, 48000, 44100}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ChooseSampleRate(c.kind, c.asked), c.want);
+        EXPECT_EQ(renderer::SampleRateToDeliver(c.kind, c.asked), c.want);
     }
     ScratchFolder folder;
     Session s(RendererKind::TimidiS4, folder.WriteFile("song.mid", ShortSong(60)));

@@ -1,7 +1,9 @@
-// Parsing song times.
-#include "host/song_time.h"
+// Song times read and written.
+#include "hosting/song_time.h"
 
 #include <cctype>
+#include <cmath>
+#include <cstdio>
 #include <sstream>
 #include <vector>
 
@@ -52,6 +54,20 @@ std::optional<double> ParseSongTime(const std::string& text)
         unit *= 60;
     }
     return total;
+}
+
+std::string FormatSongTime(double seconds)
+{
+    if (!(seconds >= 0)) seconds = 0;
+    const auto tenths = static_cast<long long>(std::llround(seconds * 10));
+    const long long whole = tenths / 10;
+    char text[48];
+    if (whole >= 3600)
+        std::snprintf(text, sizeof text, "%lld:%02lld:%02lld.%lld", whole / 3600, whole / 60 % 60, whole % 60,
+                      tenths % 10);
+    else
+        std::snprintf(text, sizeof text, "%lld:%02lld.%lld", whole / 60, whole % 60, tenths % 10);
+    return text;
 }
 
 }  // namespace velmidi::host
