@@ -14,9 +14,11 @@ enum SoundProperty : guint {
     kPropertyChorus,
     kPropertyPolyphony,
     kPropertyEngine,
+    kPropertyThreads,
 };
 
 constexpr gint kAutoPolyphony = 0;  // the renderer's: 256 for each 16 channels the song uses
+constexpr gint kAutoThreads = 0;    // the renderer's: a share of the processors
 
 // The renderer's engine choices, as an enum type so that gst-inspect-1.0 lists them.
 enum EngineValue : gint { kEngineAuto = 0, kEngineFluidSynth = 1, kEngineTone = 2 };
@@ -74,6 +76,12 @@ void SoundProperties::Install(GObjectClass* objects)
         g_param_spec_int("polyphony", "Polyphony",
                          "Voices each renderer may sound at once (0: 256 for each 16 channels the song uses)",
                          kAutoPolyphony, static_cast<gint>(host::kMaxPolyphony), kAutoPolyphony, kFlags));
+    g_object_class_install_property(
+        objects, kPropertyThreads,
+        g_param_spec_int("threads", "Threads",
+                         "Threads each renderer synthesises on with FluidSynth (0: the processors this "
+                         "process may use, shared among the renderers running at once)",
+                         kAutoThreads, static_cast<gint>(host::kMaxThreads), kAutoThreads, kFlags));
     g_object_class_install_property(objects, kPropertyEngine,
                                     g_param_spec_enum("engine", "Engine", "What the renderer plays with",
                                                       EngineType(), kEngineAuto, kFlags));
@@ -104,6 +112,11 @@ bool SoundProperties::Set(guint id, const GValue* value)
         case kPropertyEngine:
             sound_.engine = EngineWord(g_value_get_enum(value));
             return true;
+        case kPropertyThreads: {
+            const gint threads = g_value_get_int(value);
+            sound_.threads = threads == kAutoThreads ? "auto" : std::to_string(threads);
+            return true;
+        }
         default:
             return false;
     }
@@ -130,6 +143,11 @@ bool SoundProperties::Get(guint id, GValue* value) const
             return true;
         case kPropertyEngine:
             g_value_set_enum(value, EngineValueOf(sound_.engine));
+            return true;
+        case kPropertyThreads:
+            g_value_set_int(value, sound_.threads.empty() || sound_.threads == "auto"
+                                       ? kAutoThreads
+                                       : static_cast<gint>(std::stoi(sound_.threads)));
             return true;
         default:
             return false;

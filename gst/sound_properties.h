@@ -1,10 +1,10 @@
 #pragma once
 // velmididec's sound properties, named and ranged as fluiddec's where they
-// mean the same: soundfont, gain, reverb, chorus, polyphony and engine. They
-// reach this element's renderers as velmidi render's sound options do (the
-// renderer's own variables, set around this element's Open alone); the
-// plug-in's settings file still governs the plug-in. A property never set
-// leaves the renderer's own configuration in force.
+// mean the same: soundfont, gain, reverb, chorus, polyphony, engine and
+// threads. They reach this element's renderers as velmidi render's sound
+// options do (the renderer's own variables, set around this element's Open
+// alone); the plug-in's settings file still governs the plug-in. A property
+// never set leaves the renderer's own configuration in force.
 
 #include <gst/gst.h>
 

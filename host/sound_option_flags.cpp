@@ -1,4 +1,4 @@
-// --soundfont, --gain, --reverb, --chorus, --polyphony, --engine, -v and -q.
+// --soundfont, --gain, --reverb, --chorus, --polyphony, --threads, --engine, -v and -q.
 #include "host/sound_option_flags.h"
 
 #include "host/option_checks.h"
@@ -39,6 +39,13 @@ void AddSoundOptions(CLI::App* render, SoundOptions& sound)
                      "256 for each 16 channels)")
         ->check(WholeNumberCheck(1, kMaxPolyphony, "voices"))
         ->type_name("N")
+        ->group(group);
+    render
+        ->add_option("--threads", sound.threads,
+                     "threads each renderer synthesises on with FluidSynth, 1 to 256, or auto (default: "
+                     "the processors velmidi may use, shared among the renderers running at once)")
+        ->check(WholeNumberCheck(1, kMaxThreads, "threads") | OneOfCheck({"auto"}))
+        ->type_name("N|auto")
         ->group(group);
     render
         ->add_option(

@@ -56,6 +56,7 @@ RendererVariables VariablesFor(const RendererSound& sound)
     add("VELMIDI_CHORUS", sound.chorus);
     if (sound.polyphony)
         add("VELMIDI_POLYPHONY", *sound.polyphony == 0 ? "auto" : std::to_string(*sound.polyphony));
+    add("VELMIDI_THREADS", sound.threads);
     add("VELMIDI_LOG", sound.log);
     return variables;
 }

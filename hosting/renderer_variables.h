@@ -3,7 +3,8 @@
 // plug-in never reads them, so they reach the renderer through its
 // documented environment variables (VELMIDI_SOUNDFONT, VELMIDI_ENGINE,
 // VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS, VELMIDI_POLYPHONY,
-// VELMIDI_LOG), which every renderer started from the process inherits.
+// VELMIDI_THREADS, VELMIDI_LOG), which every renderer started from the
+// process inherits.
 //
 // The environment is the process's, and the renderers are spawned inside
 // the plug-in's Open. So variables that belong to one song (two elements in
@@ -23,6 +24,7 @@ namespace velmidi::host {
 inline constexpr double kMinGainDb = -60;  // as the renderer takes them
 inline constexpr double kMaxGainDb = 20;
 inline constexpr unsigned kMaxPolyphony = 65535;  // FluidSynth's own bound
+inline constexpr unsigned kMaxThreads = 256;      // the renderer's bound
 
 // What a host asks of the renderer's sound; an empty or unset field leaves
 // the renderer's own configuration in force.
@@ -32,8 +34,12 @@ struct RendererSound {
     std::string reverb;                             // "on", "off" or empty
     std::string chorus;
     std::optional<unsigned> polyphony;  // voices; 0: the renderer's auto
-    std::string engine;                 // "auto", "tone", "fluidsynth" or empty
-    std::string log;                    // "quiet", "normal", "verbose" or empty
+    // Synthesis threads of each renderer: a count or "auto" (a share of the
+    // processors, which each renderer works out among those running beside
+    // it, so one value serves every song of a run).
+    std::string threads;
+    std::string engine;  // "auto", "tone", "fluidsynth" or empty
+    std::string log;     // "quiet", "normal", "verbose" or empty
 };
 
 using RendererVariables = std::vector<std::pair<std::string, std::string>>;  // name, value

@@ -188,6 +188,15 @@ bool KillChildOf(std::uint32_t threadId, std::uint32_t pid);
 // Whether process pid exists (another user's counts too).
 bool ProcessExists(std::uint32_t pid);
 
+// ---- processors (renderers) ---------------------------------------------------------
+// The processors this process may run on: its affinity, not the machine's
+// count; at least 1.
+std::uint32_t UsableProcessorCount();
+// The running processes that this process's parent started from the same
+// program as this one, this one included; at least 1. The renderers a host
+// runs at once are such siblings, and share the processors out among them.
+std::uint32_t SiblingProcessCount();
+
 // ---- stop requests and streams (host programs) ----------------------------------------
 enum class StopRequest : std::uint8_t { None = 0, Interrupt = 1, Terminate = 2 };
 // Catches the user's interrupt and termination requests (SIGINT and SIGTERM;

@@ -49,6 +49,7 @@ EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string&
             options.chorus = config.chorus;
             options.log = config.log;
             options.polyphony = config.polyphony;
+            options.threads = config.threads;
             std::string error;
             std::string failedFont;
             if (auto engine = CreateFluidEngine(options, &error, &failedFont)) {

@@ -24,7 +24,8 @@ struct FluidOptions {
     double gainDb = 0;            // added to FluidSynth's own gain
     std::optional<bool> reverb;   // unset: FluidSynth's default
     std::optional<bool> chorus;
-    LogLevel log = LogLevel::Normal;  // which of FluidSynth's messages reach stderr
+    LogLevel log = LogLevel::Normal;       // which of FluidSynth's messages reach stderr
+    std::uint32_t threads = kAutoThreads;  // synthesis threads (synth.cpu-cores); auto: settled later
 };
 
 // As many voices for each 16 channels as FluidSynth's default gives one
@@ -32,6 +33,12 @@ struct FluidOptions {
 // separate synths, one per port, would.
 inline constexpr std::uint32_t kVoicesPer16Channels = 256;
 inline constexpr std::uint32_t kFluidMaxPolyphony = 65535;  // synth.polyphony's upper bound
+// A song that strikes this many notes a second or more, on average from its
+// first note to its last event ("black MIDI"), plays on kCrowdedParts synths,
+// synth k sounding channel k of every port, rendered side by side. The count
+// is the song's, never the processors', so the sound does not depend on them.
+inline constexpr double kCrowdedNotesPerSecond = 2000;
+inline constexpr std::uint32_t kCrowdedParts = 16;
 
 // The voices a synth of channelCount channels gets: asked when it is not 0,
 // else kVoicesPer16Channels for each 16 channels; at most kFluidMaxPolyphony.

@@ -230,7 +230,16 @@ std::int16_t* ProtocolServer::SlotPcm(std::uint32_t slot) const
 
 bool ProtocolServer::CanRenderAhead() const
 {
-    return state_ == State::Playing && player_.Playing() && queueCount_ < kPcmSlots - 1;
+    return threadsSettled_ && state_ == State::Playing && player_.Playing() && queueCount_ < kPcmSlots - 1;
+}
+
+// Nothing is rendered before the engine's threads are settled, so an engine
+// made anew here only needs the song started again.
+void ProtocolServer::SettleThreads(bool restart)
+{
+    if (threadsSettled_ || !engine_) return;
+    threadsSettled_ = true;
+    if (engine_->SettleThreads() && restart) player_.Start(engine_.get(), sampleRate_);
 }
 
 void ProtocolServer::RenderAhead()
@@ -244,6 +253,7 @@ void ProtocolServer::RenderAhead()
 
 void ProtocolServer::DeliverBlock()
 {
+    SettleThreads(true);
     if (queueCount_ == 0) RenderAhead();
     if (queueCount_ == 0) {  // nothing more to play
         WriteShared(block_->dataLength, 0u);
@@ -288,6 +298,7 @@ void ProtocolServer::Restart()
         EndSong();
         return;
     }
+    SettleThreads(false);
     player_.Start(engine_.get(), sampleRate_);
     WriteShared(block_->command, kPlay);
     state_ = State::Playing;
@@ -307,6 +318,7 @@ void ProtocolServer::Seek()
         EndSong();
         return;
     }
+    SettleThreads(false);
     const std::uint64_t reached = player_.Seek(engine_.get(), sampleRate_, ReadShared(extension_->seekFrame));
     WriteShared(extension_->reachedFrame, reached);
     WriteShared(block_->command, kPlay);
@@ -330,6 +342,7 @@ void ProtocolServer::EnsureEngine(std::uint32_t channels)
     engine_.reset();  // one SoundFont in memory at a time
     engine_ = factory_(sampleRate_, channels);
     engineRate_ = sampleRate_;
+    threadsSettled_ = false;
 }
 
 }  // namespace velmidi::synth

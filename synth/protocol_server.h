@@ -72,7 +72,8 @@ private:
     void ExchangeFormat();
     void DeliverBlock();
     bool CanRenderAhead() const;
-    void RenderAhead();  // one more block into the queue
+    void SettleThreads(bool restart);  // the engine's share of the processors, once per engine
+    void RenderAhead();                // one more block into the queue
     std::int16_t* SlotPcm(std::uint32_t slot) const;
     void Restart();
     void Seek();  // moves the song to the record's seekFrame and says where it got
@@ -87,6 +88,7 @@ private:
     VoiceLoss lostByEarlierEngines_;
     std::uint32_t engineRate_ = 0;  // the rate engine_ was made for
     bool engineFailed_ = false;     // no engine could be made at start-up: none is tried again
+    bool threadsSettled_ = false;   // engine_'s threads are settled; nothing is rendered before
     std::uint32_t sampleRate_ = 44100;
     State state_ = State::AwaitFormat;
     char16_t requestName_[renderer::kPathUnits] = {};

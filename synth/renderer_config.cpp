@@ -2,6 +2,7 @@
 
 #include "synth/renderer_config.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -46,6 +47,21 @@ bool ParsePolyphony(const std::string& value, std::uint32_t* out)
     const unsigned long voices = std::stoul(value);
     if (voices < 1 || voices > kFluidMaxPolyphony) return false;
     *out = static_cast<std::uint32_t>(voices);
+    return true;
+}
+
+// A whole number of threads from 1 to kMaxThreads, or auto.
+bool ParseThreads(const std::string& value, std::uint32_t* out)
+{
+    if (value == "auto") {
+        *out = kAutoThreads;
+        return true;
+    }
+    if (value.empty() || value.size() > 3 || value.find_first_not_of("0123456789") != std::string::npos)
+        return false;
+    const unsigned long threads = std::stoul(value);
+    if (threads < 1 || threads > kMaxThreads) return false;
+    *out = static_cast<std::uint32_t>(threads);
     return true;
 }
 
@@ -132,6 +148,10 @@ void ApplySetting(const std::string& key, const std::string& value, RendererConf
         if (!ParsePolyphony(value, &config->polyphony))
             warnings->push_back(where + "polyphony must be auto or a whole number of voices from 1 to " +
                                 std::to_string(kFluidMaxPolyphony) + ", not '" + value + "'");
+    } else if (key == "threads") {
+        if (!ParseThreads(value, &config->threads))
+            warnings->push_back(where + "threads must be auto or a whole number from 1 to " +
+                                std::to_string(kMaxThreads) + ", not '" + value + "'");
     } else if (!ApplySoundSetting(key, value, config, where)) {
         warnings->push_back(where + "unknown setting '" + key + "'");
     }
@@ -186,9 +206,10 @@ void ApplyEnvironment(const char* engine, const char* soundFont, const char* pol
 void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
                            std::vector<std::string>* warnings)
 {
-    static const char* const kNames[][2] = {{"VELMIDI_GAIN", "gain"},     {"VELMIDI_REVERB", "reverb"},
-                                            {"VELMIDI_CHORUS", "chorus"}, {"VELMIDI_LOG", "log"},
-                                            {"VELMIDI_REPORT", "report"}, {"VELMIDI_SONG", "song"}};
+    static const char* const kNames[][2] = {{"VELMIDI_GAIN", "gain"},       {"VELMIDI_REVERB", "reverb"},
+                                            {"VELMIDI_CHORUS", "chorus"},   {"VELMIDI_LOG", "log"},
+                                            {"VELMIDI_THREADS", "threads"}, {"VELMIDI_REPORT", "report"},
+                                            {"VELMIDI_SONG", "song"}};
     for (const auto& name : kNames) {
         const char* value = lookup(name[0]);
         if (value && *value) ApplySetting(name[1], value, config, warnings, std::string(name[0]) + ": ");
@@ -211,6 +232,13 @@ RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* w
     ApplySoundEnvironment([](const char* name) -> const char* { return std::getenv(name); }, &config,
                           warnings);
     return config;
+}
+
+std::uint32_t ResolveThreads(std::uint32_t threads, std::uint32_t usableProcessors, std::uint32_t renderers)
+{
+    const std::uint32_t asked =
+        threads != kAutoThreads ? threads : usableProcessors / std::max(1u, renderers);
+    return std::clamp(asked, 1u, kMaxThreads);
 }
 
 }  // namespace velmidi::synth

@@ -10,6 +10,7 @@
 //   VELMIDI_REVERB=on|off                    ini: reverb=on|off
 //   VELMIDI_CHORUS=on|off                    ini: chorus=on|off
 //   VELMIDI_LOG=quiet|normal|verbose         ini: log=... (FluidSynth's own messages)
+//   VELMIDI_THREADS=N|auto                   ini: threads=N|auto (FluidSynth's synthesis threads)
 //   VELMIDI_REPORT=FILE                      lines on what played, appended to FILE
 //   VELMIDI_SONG=NAME                        the song, named before each line told on stderr
 // auto (the default) plays with FluidSynth when the SoundFont loads; only the
@@ -20,7 +21,12 @@
 // tone (or soundfont=none) is the deterministic engine the tests use.
 // polyphony is FluidSynth's voice count; auto gives 256 voices for each 16
 // channels the song needs, so a TimidiS4 playing four ports has as many
-// voices as four TimidiCPs split per port. The plug-in reads none of this.
+// voices as four TimidiCPs split per port. threads is how many threads
+// FluidSynth synthesises on; auto shares the processors this process may run
+// on (its affinity) among the renderers its host runs at once, counted when
+// the first block is asked for, by when every renderer of the song has
+// started. The tone engine always plays on one thread. The plug-in reads
+// none of this.
 
 #include <cstdint>
 #include <optional>
@@ -33,6 +39,8 @@ inline constexpr char kConfigFileName[] = "velmidi-renderer.ini";
 inline constexpr char kDefaultSoundFont[] = "/usr/share/sounds/sf2/default-GM.sf2";
 
 inline constexpr std::uint32_t kAutoPolyphony = 0;  // voices from the channels in use
+inline constexpr std::uint32_t kAutoThreads = 0;    // a share of the processors the process may use
+inline constexpr std::uint32_t kMaxThreads = 256;   // synth.cpu-cores' upper bound
 
 enum class EngineChoice : std::uint8_t { Auto, Tone, FluidSynth };
 enum class LogLevel : std::uint8_t { Quiet, Normal, Verbose };
@@ -47,6 +55,7 @@ struct RendererConfig {
     std::string soundFont = kDefaultSoundFont;
     bool dynamicSampleLoading = true;  // FluidSynth loads samples when a preset is first used
     std::uint32_t polyphony = kAutoPolyphony;
+    std::uint32_t threads = kAutoThreads;
     std::string soundFontAskedBy;  // "VELMIDI_SOUNDFONT" or the file; empty for the default
     double gainDb = 0;             // on top of FluidSynth's own gain
     std::optional<bool> reverb;    // unset: FluidSynth's own default
@@ -66,10 +75,15 @@ void ApplyConfigText(const std::string& text, RendererConfig* config, std::vecto
 void ApplyEnvironment(const char* engine, const char* soundFont, const char* polyphony,
                       RendererConfig* config, std::vector<std::string>* warnings);
 // Applies VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS, VELMIDI_LOG,
-// VELMIDI_REPORT and VELMIDI_SONG through lookup (getenv, or a table in tests).
+// VELMIDI_THREADS, VELMIDI_REPORT and VELMIDI_SONG through lookup (getenv, or a
+// table in tests).
 void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
                            std::vector<std::string>* warnings);
 // The whole lookup for the program at argv0: defaults, file, environment.
 RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings);
+// The synthesis threads of one renderer: threads itself, or for auto the
+// processors usable divided among the renderers running side by side (at
+// least 1 each); at most kMaxThreads.
+std::uint32_t ResolveThreads(std::uint32_t threads, std::uint32_t usableProcessors, std::uint32_t renderers);
 
 }  // namespace velmidi::synth

@@ -25,6 +25,21 @@ std::int32_t FindFirstNoteMs(const sequence::SmfSequence& song)
     return -1;
 }
 
+// Notes struck a second, from the first sounding note to the last event (a
+// second at least).
+double NotesPerSecond(const sequence::SmfSequence& song, std::int32_t firstNoteMs)
+{
+    std::uint64_t notes = 0;
+    for (std::int32_t i = 0; i < song.eventCount; ++i) {
+        const SeqEvent& e = song.events[i];
+        if (e.kind == EventKind::NoteOn && ((e.message >> 16) & 0xFF) != 0) ++notes;
+    }
+    if (notes == 0 || song.eventCount == 0) return 0;
+    const std::int64_t spanMs =
+        static_cast<std::int64_t>(song.events[song.eventCount - 1].timeMs) - firstNoteMs;
+    return static_cast<double>(notes) * 1000.0 / static_cast<double>(std::max<std::int64_t>(spanMs, 1000));
+}
+
 std::int32_t Peak(const std::int16_t* samples, std::uint32_t count)
 {
     std::int32_t peak = 0;
@@ -112,6 +127,7 @@ bool SongPlayer::LoadBytes(const std::uint8_t* bytes, std::uint32_t size, std::s
         return false;
     }
     firstNoteMs_ = FindFirstNoteMs(*song);
+    notesPerSecond_ = NotesPerSecond(*song, firstNoteMs_);
     song_ = std::move(song);
     engine_ = nullptr;
     return true;
@@ -187,6 +203,7 @@ void SongPlayer::Rewind(SynthEngine* engine, std::uint32_t sampleRate)
 {
     engine_ = song_ ? engine : nullptr;
     sampleRate_ = sampleRate;
+    if (engine_) engine_->ExpectNotesPerSecond(notesPerSecond_);
     if (engine_) engine_->Reset();
     frame_ = 0;
     nextEvent_ = 0;
@@ -229,12 +246,54 @@ void SongPlayer::RenderChunk(std::int16_t* out, std::uint32_t frames)
     frame_ += frames;
 }
 
+// Up to room frames in one span, up to the last event's frame at most: from
+// there on the release tail is watched chunk by chunk. Every event before the
+// span's end is queued at its frame. Returns the frames rendered; 0 when the
+// events due now were the last ones, applied at once.
+std::uint32_t SongPlayer::RenderSpan(std::int16_t* out, std::uint32_t room)
+{
+    const std::uint64_t last = FrameOf(song_->events[song_->eventCount - 1]);
+    const auto frames = static_cast<std::uint32_t>(std::min<std::uint64_t>(room, last - frame_));
+    if (frames == 0) {
+        ApplyDueEvents();
+        return 0;
+    }
+    engine_->BeginSpan();
+    bool events = false;
+    std::uint32_t lastOffset = 0;
+    while (nextEvent_ < song_->eventCount) {
+        const SeqEvent& e = song_->events[nextEvent_];
+        const std::uint64_t at = FrameOf(e);
+        if (at >= frame_ + frames) break;
+        lastOffset = static_cast<std::uint32_t>(at - frame_);
+        engine_->SpanAt(lastOffset);
+        ApplyEvent(e);
+        ++nextEvent_;
+        events = true;
+    }
+    engine_->EndSpan(out, frames);
+    // As if the span had been cut at its last event: the peak and the quiet
+    // count are those of the stretch after it.
+    const std::uint32_t after = frames - lastOffset;
+    lastPeak_ = Peak(out + 2 * lastOffset, 2 * after);
+    if (lastPeak_ > kSilencePeak)
+        quietFrames_ = 0;
+    else
+        quietFrames_ = (events ? 0 : quietFrames_) + after;
+    frame_ += frames;
+    return frames;
+}
+
 std::uint32_t SongPlayer::Render(std::int16_t* out, std::uint32_t frames)
 {
     std::uint32_t written = 0;
     const std::uint64_t tailLimit = static_cast<std::uint64_t>(kTailMaxMs) * sampleRate_ / 1000;
     const std::uint64_t quietLimit = static_cast<std::uint64_t>(kQuietEndMs) * sampleRate_ / 1000;
     while (written < frames && Playing()) {
+        if (engine_->RendersSpans() && nextEvent_ < song_->eventCount) {
+            written += RenderSpan(out + 2 * written, frames - written);
+            continue;
+        }
         ApplyDueEvents();
         std::uint32_t n = frames - written;
         if (nextEvent_ < song_->eventCount) {

@@ -62,10 +62,12 @@ private:
     void ApplyDueEvents();
     void ApplyEvent(const sequence::SeqEvent& event);
     void RenderChunk(std::int16_t* out, std::uint32_t frames);
+    std::uint32_t RenderSpan(std::int16_t* out, std::uint32_t room);
 
     renderer::RendererKind kind_;
     std::unique_ptr<sequence::SmfSequence> song_;
     std::int32_t firstNoteMs_ = -1;
+    double notesPerSecond_ = 0;      // from the first note to the last event
     SynthEngine* engine_ = nullptr;  // not owned; null while stopped
     std::uint32_t sampleRate_ = 44100;
     std::uint64_t frame_ = 0;        // frames delivered since the first note

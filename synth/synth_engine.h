@@ -40,6 +40,24 @@ public:
     // its blocks up with the song's own frame grid, so that notes fall where
     // they would had the song been rendered from its very start.
     virtual void AlignTo(std::uint64_t songFrame) { (void)songFrame; }
+    // Called when the song's first block is asked for, or a seek or a
+    // restart comes first: by then every renderer its host plays beside this
+    // one has started, so an engine that shares the processors out among them
+    // can count them. True when the engine was made anew, silent and reset,
+    // and the song must be started on it again.
+    virtual bool SettleThreads() { return false; }
+    // How busy the song about to play is; an engine may lay itself out for
+    // it when its threads are settled.
+    virtual void ExpectNotesPerSecond(double rate) { (void)rate; }
+    // Span rendering, for an engine that plays its channels on several
+    // threads: between BeginSpan and EndSpan the messages given are not
+    // played at once but queued, each at the offset last given to SpanAt
+    // (frames into the span); EndSpan renders frames frames with every
+    // message at its offset, as renders cut at every message would.
+    virtual bool RendersSpans() const { return false; }
+    virtual void BeginSpan() {}
+    virtual void SpanAt(std::uint32_t offset) { (void)offset; }
+    virtual void EndSpan(std::int16_t* out, std::uint32_t frames) { Render(out, frames); }
     // Voices lost since the engine was made; an engine that does not count
     // them reports none.
     virtual VoiceLoss VoicesLost() const { return {}; }

@@ -7,7 +7,7 @@ _velmidi_settings="TimidiCPPath MultiportMode SkipSilence SampleRate LoopCount L
 _velmidi_actions="ExecTimidiS4 ExecTimidi95 OpenTimidi95Folder"
 
 # Each command's options, as its --help lists them (tests/host checks that).
-_velmidi_sound_options="--soundfont --gain --reverb --chorus --polyphony --engine -v --verbose -q --quiet"
+_velmidi_sound_options="--soundfont --gain --reverb --chorus --polyphony --threads --engine -v --verbose -q --quiet"
 _velmidi_render_options="-h --help -o --output -d --dir -r --recursive -n --number-names -j --jobs --rate --set
     --from --exact --to --format --loops --fade --quality --allow-missing-ports --stall-timeout --max-overrun
     --plugin $_velmidi_sound_options"
@@ -67,6 +67,7 @@ _velmidi_option_value()
         --rate) COMPREPLY=($(compgen -W "44100 48000" -- "$cur")) ;;
         --reverb | --chorus) COMPREPLY=($(compgen -W "on off" -- "$cur")) ;;
         --engine) COMPREPLY=($(compgen -W "tone fluidsynth" -- "$cur")) ;;
+        --threads) COMPREPLY=($(compgen -W "auto" -- "$cur")) ;;
         -d | --dir)
             local IFS=$'\n'
             COMPREPLY=($(compgen -d -- "$cur"))

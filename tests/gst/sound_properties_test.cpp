@@ -70,6 +70,7 @@ TEST_F(GstSoundProperties, InspectListsThemWithTheirDefaults)
         {"chorus", "Boolean. Default: true"},
         {"polyphony", "Integer. Range: 0 - 65535 Default: 0"},
         {"engine", "Default: 0, \"auto\""},
+        {"threads", "Integer. Range: 0 - 256 Default: 0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.property);
@@ -93,19 +94,22 @@ TEST_F(GstSoundProperties, ASetPropertyReadsBackAndTheDefaultsAreTheRenderersOwn
     gchar* soundFont = nullptr;
     gdouble gain = 1;
     gboolean reverb = FALSE, chorus = FALSE;
-    gint polyphony = 1, engine = 1;
+    gint polyphony = 1, engine = 1, threads = 1;
     g_object_get(element, "soundfont", &soundFont, "gain", &gain, "reverb", &reverb, "chorus", &chorus,
-                 "polyphony", &polyphony, "engine", &engine, nullptr);
+                 "polyphony", &polyphony, "engine", &engine, "threads", &threads, nullptr);
     EXPECT_EQ(soundFont, nullptr);
+    EXPECT_EQ(threads, 0);
     EXPECT_EQ(gain, 0.0);
     EXPECT_TRUE(reverb);
     EXPECT_TRUE(chorus);
     EXPECT_EQ(polyphony, 0);
     EXPECT_EQ(engine, 0);
-    g_object_set(element, "soundfont", "/x.sf2", "gain", -12.5, "reverb", FALSE, "polyphony", 64, nullptr);
+    g_object_set(element, "soundfont", "/x.sf2", "gain", -12.5, "reverb", FALSE, "polyphony", 64, "threads",
+                 3, nullptr);
     gst_util_set_object_arg(G_OBJECT(element), "engine", "tone");
     g_object_get(element, "soundfont", &soundFont, "gain", &gain, "reverb", &reverb, "chorus", &chorus,
-                 "polyphony", &polyphony, "engine", &engine, nullptr);
+                 "polyphony", &polyphony, "engine", &engine, "threads", &threads, nullptr);
+    EXPECT_EQ(threads, 3);
     EXPECT_STREQ(soundFont, "/x.sf2");
     EXPECT_EQ(gain, -12.5);
     EXPECT_FALSE(reverb);

@@ -55,6 +55,8 @@ TEST(HostOptions, RefusedValuesSayWhatIsAllowedInPlainWords)
         {"render song.mid --rate 384001", "a whole number of Hz from 8000 to 384000"},
         {"render song.mid --gain 99", "from -60 to 20"},
         {"render song.mid --polyphony 0", "from 1 to 65535"},
+        {"render song.mid --threads 0", "threads from 1 to 256"},
+        {"render song.mid --threads many", "threads from 1 to 256"},
         {"render song.mid --reverb maybe", "on or off"},
     };
     HostSandbox box;

@@ -33,9 +33,12 @@ TEST(RendererVariables, EachSoundSettingBecomesTheRenderersVariable)
     everything.reverb = "off";
     everything.chorus = "on";
     everything.polyphony = 64;
+    everything.threads = "3";
     everything.log = "quiet";
     RendererSound autoVoices;
     autoVoices.polyphony = 0;
+    RendererSound autoThreads;
+    autoThreads.threads = "auto";
     RendererSound twoFonts;
     twoFonts.soundFonts = {"a.sf2", "/b.sf2"};
     const Case cases[] = {
@@ -52,8 +55,10 @@ TEST(RendererVariables, EachSoundSettingBecomesTheRenderersVariable)
           {"VELMIDI_REVERB", "off"},
           {"VELMIDI_CHORUS", "on"},
           {"VELMIDI_POLYPHONY", "64"},
+          {"VELMIDI_THREADS", "3"},
           {"VELMIDI_LOG", "quiet"}}},
         {"no voices given: the renderer's auto", &autoVoices, {{"VELMIDI_POLYPHONY", "auto"}}},
+        {"threads auto: each renderer's share", &autoThreads, {{"VELMIDI_THREADS", "auto"}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

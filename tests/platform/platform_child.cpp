@@ -3,6 +3,10 @@
 //   platform_child fds <out>             writes "<fd> <target>\n" per open descriptor
 //   platform_child sleep                 sleeps until killed
 //   platform_child exit <code>           exits with code
+//   platform_child siblings <go> <out>   once file go exists, writes how many
+//                                        processes of this program its parent runs,
+//                                        then waits for file go.leave to end
+//   platform_child processors <out>      writes how many processors it may use
 // Started under the name zenity or kdialog it plays a desktop dialog: writes
 // its arguments to $VELMIDI_FAKE_DIALOG_OUT and exits with
 // $VELMIDI_FAKE_DIALOG_EXIT, or sleeps until killed when that is "sleep".
@@ -17,7 +21,36 @@
 #include <string>
 #include <thread>
 
+#include "platform/platform.h"
+
 namespace {
+
+int WriteNumber(const char* out, std::uint32_t number)
+{
+    std::ofstream file(out);
+    file << number;
+    return file ? 0 : 2;
+}
+
+// Waits a minute at most for file path.
+void WaitForFile(const std::string& path)
+{
+    for (int i = 0; i < 6000 && !std::filesystem::exists(path); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+}
+
+// Counts once the test has started every sibling, and stays until each has
+// counted. The count appears under its name whole.
+int WriteSiblings(const std::string& go, const std::string& out)
+{
+    WaitForFile(go);
+    const std::string part = out + ".part";
+    if (WriteNumber(part.c_str(), velmidi::platform::SiblingProcessCount()) != 0) return 2;
+    std::error_code error;
+    std::filesystem::rename(part, out, error);
+    WaitForFile(go + ".leave");
+    return error ? 2 : 0;
+}
 
 int WriteArgs(const char* out, int argc, char** argv)
 {
@@ -62,6 +95,9 @@ int ChildMain(int argc, char** argv)
     if (argc >= 3 && std::strcmp(argv[1], "args") == 0) return WriteArgs(argv[2], argc, argv);
     if (argc == 3 && std::strcmp(argv[1], "fds") == 0) return WriteDescriptors(argv[2]);
     if (argc == 3 && std::strcmp(argv[1], "exit") == 0) return std::atoi(argv[2]);
+    if (argc == 4 && std::strcmp(argv[1], "siblings") == 0) return WriteSiblings(argv[2], argv[3]);
+    if (argc == 3 && std::strcmp(argv[1], "processors") == 0)
+        return WriteNumber(argv[2], velmidi::platform::UsableProcessorCount());
     if (argc == 2 && std::strcmp(argv[1], "sleep") == 0) {
         std::this_thread::sleep_for(std::chrono::minutes(5));
         return 0;

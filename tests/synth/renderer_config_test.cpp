@@ -155,5 +155,70 @@ TEST(RendererConfig, PolyphonyFromTheEnvironmentWinsOverTheFile)
     EXPECT_NE(warnings[0].find("VELMIDI_POLYPHONY"), std::string::npos);
 }
 
+TEST(RendererConfig, ThreadsAreAWholeNumberOrAuto)
+{
+    struct Case {
+        const char* text;
+        std::uint32_t threads;
+        std::size_t warnings;
+    };
+    const Case cases[] = {
+        {"threads=4", 4, 0},
+        {"threads = 1", 1, 0},
+        {"threads=256", 256, 0},
+        {"threads=8\nthreads=auto", kAutoThreads, 0},
+        {"threads=0", kAutoThreads, 1},
+        {"threads=257", kAutoThreads, 1},
+        {"threads=-2", kAutoThreads, 1},
+        {"threads=all", kAutoThreads, 1},
+        {"threads=", kAutoThreads, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        RendererConfig config;
+        std::vector<std::string> warnings;
+        ApplyConfigText(c.text, &config, &warnings);
+        EXPECT_EQ(config.threads, c.threads);
+        EXPECT_EQ(warnings.size(), c.warnings);
+    }
+}
+
+TEST(RendererConfig, ThreadsFromTheEnvironmentWinOverTheFile)
+{
+    RendererConfig config;
+    std::vector<std::string> warnings;
+    ApplyConfigText("threads=2\n", &config, &warnings);
+    ApplySoundEnvironment(
+        [](const char* name) -> const char* {
+            return std::string(name) == "VELMIDI_THREADS" ? "6" : nullptr;
+        },
+        &config, &warnings);
+    EXPECT_EQ(config.threads, 6u);
+    EXPECT_TRUE(warnings.empty());
+}
+
+TEST(RendererConfig, AutoSharesTheProcessorsAmongTheRenderers)
+{
+    struct Case {
+        const char* name;
+        std::uint32_t threads, processors, renderers, want;
+    };
+    const Case cases[] = {
+        {"one renderer takes every processor", kAutoThreads, 6, 1, 6},
+        {"eight renderers on eight processors take one each", kAutoThreads, 8, 8, 1},
+        {"eight renderers on four processors still get one each", kAutoThreads, 4, 8, 1},
+        {"three renderers on fifteen processors take five each", kAutoThreads, 15, 3, 5},
+        {"the remainder is left over", kAutoThreads, 15, 4, 3},
+        {"no renderer counted is one", kAutoThreads, 4, 0, 4},
+        {"a count asked for is kept", 3, 15, 8, 3},
+        {"even beyond the processors", 12, 2, 1, 12},
+        {"auto is bounded", kAutoThreads, 1000, 1, kMaxThreads},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(ResolveThreads(c.threads, c.processors, c.renderers), c.want);
+    }
+}
+
 }  // namespace
 }  // namespace velmidi::synth
