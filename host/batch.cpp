@@ -18,6 +18,7 @@
 #include "host/sound_options.h"
 #include "hosting/exit_codes.h"
 #include "hosting/interrupt.h"
+#include "hosting/renderer_variables.h"
 #include "hosting/song_facts.h"
 #include "hosting/song_read.h"
 #include "hosting/song_time.h"
@@ -181,9 +182,11 @@ ExitCode RenderBatch(Session& session, const std::vector<BatchSong>& songs,
         for (std::size_t i; !InterruptRequested() && (i = next++) < songs.size();)
             RenderOne(session, i, songs[i].song, outputs[i], quiet, totals);
     };
+    const unsigned workers = std::max(1u, std::min<unsigned>(jobs, songs.size()));
+    // Set before any song opens: the first renderers of a batch must not take every processor.
+    TellSongsAtOnce(workers);
     std::vector<std::thread> threads;
-    for (unsigned k = 0; k < std::max(1u, std::min<unsigned>(jobs, songs.size())); ++k)
-        threads.emplace_back(worker);
+    for (unsigned k = 0; k < workers; ++k) threads.emplace_back(worker);
     for (auto& thread : threads) thread.join();
     progress.reset();
 

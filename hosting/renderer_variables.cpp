@@ -1,9 +1,11 @@
 // The renderer's sound settings to its environment, one Open at a time.
 #include "hosting/renderer_variables.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <mutex>
 #include <sstream>
+#include <string>
 
 namespace velmidi::host {
 namespace {
@@ -65,6 +67,11 @@ void SetForEveryRenderer(const RendererVariables& variables)
 {
     std::lock_guard lock(EnvironmentLock());
     for (const auto& [name, value] : variables) Put(name, value);
+}
+
+void TellSongsAtOnce(unsigned songs)
+{
+    SetForEveryRenderer({{"VELMIDI_SONGS_AT_ONCE", std::to_string(std::max(1u, songs))}});
 }
 
 RendererVariablesScope::RendererVariablesScope(const RendererVariables& variables)

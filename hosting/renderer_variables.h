@@ -50,6 +50,9 @@ RendererVariables VariablesFor(const RendererSound& sound);
 
 // Sets variables for every renderer started from now on, under the lock.
 void SetForEveryRenderer(const RendererVariables& variables);
+// Tells every renderer started from now on how many songs render side by
+// side, so that an automatic share of the processors leaves the others theirs.
+void TellSongsAtOnce(unsigned songs);
 
 // While it lives, the process's renderers are started with variables set
 // (a value replaces what the environment held) and no other thread changes

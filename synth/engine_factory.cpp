@@ -50,6 +50,7 @@ EngineFactory MakeEngineFactory(const RendererConfig& config, const std::string&
             options.log = config.log;
             options.polyphony = config.polyphony;
             options.threads = config.threads;
+            options.songsAtOnce = config.songsAtOnce;
             std::string error;
             std::string failedFont;
             if (auto engine = CreateFluidEngine(options, &error, &failedFont)) {

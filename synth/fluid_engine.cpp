@@ -140,10 +140,11 @@ public:
 
     bool SettleThreads() override
     {
-        const std::uint32_t share = options_.threads != kAutoThreads
-                                        ? ResolveThreads(options_.threads, 1, 1)
-                                        : ResolveThreads(kAutoThreads, platform::UsableProcessorCount(),
-                                                         platform::SiblingProcessCount());
+        const std::uint32_t share =
+            options_.threads != kAutoThreads
+                ? ResolveThreads(options_.threads, 1, 1)
+                : ResolveThreads(kAutoThreads, platform::UsableProcessorCount(),
+                                 platform::SiblingProcessCount(), options_.songsAtOnce);
         // A crowded song spends most of its time starting and ending notes,
         // which FluidSynth does on the caller's thread alone: only synths of
         // their own, one per channel, take that work side by side.

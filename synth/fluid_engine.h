@@ -26,6 +26,7 @@ struct FluidOptions {
     std::optional<bool> chorus;
     LogLevel log = LogLevel::Normal;       // which of FluidSynth's messages reach stderr
     std::uint32_t threads = kAutoThreads;  // synthesis threads (synth.cpu-cores); auto: settled later
+    std::uint32_t songsAtOnce = 1;         // songs the host renders side by side, for auto's share
 };
 
 // As many voices for each 16 channels as FluidSynth's default gives one

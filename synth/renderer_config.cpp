@@ -117,6 +117,9 @@ bool ApplySoundSetting(const std::string& key, const std::string& value, Rendere
         config->reportPath = value;
     } else if (key == "song") {
         config->songName = value;
+    } else if (key == "songs-at-once") {
+        if (!ParseThreads(value, &config->songsAtOnce) || config->songsAtOnce == kAutoThreads)
+            refuse("a whole number from 1 to " + std::to_string(kMaxThreads));
     } else {
         return false;
     }
@@ -206,10 +209,11 @@ void ApplyEnvironment(const char* engine, const char* soundFont, const char* pol
 void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
                            std::vector<std::string>* warnings)
 {
-    static const char* const kNames[][2] = {{"VELMIDI_GAIN", "gain"},       {"VELMIDI_REVERB", "reverb"},
-                                            {"VELMIDI_CHORUS", "chorus"},   {"VELMIDI_LOG", "log"},
-                                            {"VELMIDI_THREADS", "threads"}, {"VELMIDI_REPORT", "report"},
-                                            {"VELMIDI_SONG", "song"}};
+    static const char* const kNames[][2] = {
+        {"VELMIDI_GAIN", "gain"},       {"VELMIDI_REVERB", "reverb"},
+        {"VELMIDI_CHORUS", "chorus"},   {"VELMIDI_LOG", "log"},
+        {"VELMIDI_THREADS", "threads"}, {"VELMIDI_REPORT", "report"},
+        {"VELMIDI_SONG", "song"},       {"VELMIDI_SONGS_AT_ONCE", "songs-at-once"}};
     for (const auto& name : kNames) {
         const char* value = lookup(name[0]);
         if (value && *value) ApplySetting(name[1], value, config, warnings, std::string(name[0]) + ": ");
@@ -234,10 +238,12 @@ RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* w
     return config;
 }
 
-std::uint32_t ResolveThreads(std::uint32_t threads, std::uint32_t usableProcessors, std::uint32_t renderers)
+std::uint32_t ResolveThreads(std::uint32_t threads, std::uint32_t usableProcessors, std::uint32_t renderers,
+                             std::uint32_t songsAtOnce)
 {
-    const std::uint32_t asked =
-        threads != kAutoThreads ? threads : usableProcessors / std::max(1u, renderers);
+    const std::uint64_t sharers = std::uint64_t{std::max(1u, renderers)} * std::max(1u, songsAtOnce);
+    const auto asked =
+        threads != kAutoThreads ? threads : static_cast<std::uint32_t>(usableProcessors / sharers);
     return std::clamp(asked, 1u, kMaxThreads);
 }
 

@@ -11,6 +11,7 @@
 //   VELMIDI_CHORUS=on|off                    ini: chorus=on|off
 //   VELMIDI_LOG=quiet|normal|verbose         ini: log=... (FluidSynth's own messages)
 //   VELMIDI_THREADS=N|auto                   ini: threads=N|auto (FluidSynth's synthesis threads)
+//   VELMIDI_SONGS_AT_ONCE=N                  songs the host renders side by side (a batch)
 //   VELMIDI_REPORT=FILE                      lines on what played, appended to FILE
 //   VELMIDI_SONG=NAME                        the song, named before each line told on stderr
 // auto (the default) plays with FluidSynth when the SoundFont loads; only the
@@ -25,7 +26,9 @@
 // FluidSynth synthesises on; auto shares the processors this process may run
 // on (its affinity) among the renderers its host runs at once, counted when
 // the first block is asked for, by when every renderer of the song has
-// started. The tone engine always plays on one thread. The plug-in reads
+// started, and divided again by the songs the host renders at once: a song
+// that starts before the others of its batch then leaves them their share.
+// The tone engine always plays on one thread. The plug-in reads
 // none of this.
 
 #include <cstdint>
@@ -56,9 +59,10 @@ struct RendererConfig {
     bool dynamicSampleLoading = true;  // FluidSynth loads samples when a preset is first used
     std::uint32_t polyphony = kAutoPolyphony;
     std::uint32_t threads = kAutoThreads;
-    std::string soundFontAskedBy;  // "VELMIDI_SOUNDFONT" or the file; empty for the default
-    double gainDb = 0;             // on top of FluidSynth's own gain
-    std::optional<bool> reverb;    // unset: FluidSynth's own default
+    std::uint32_t songsAtOnce = 1;  // songs the host renders side by side, each with its renderers
+    std::string soundFontAskedBy;   // "VELMIDI_SOUNDFONT" or the file; empty for the default
+    double gainDb = 0;              // on top of FluidSynth's own gain
+    std::optional<bool> reverb;     // unset: FluidSynth's own default
     std::optional<bool> chorus;
     LogLevel log = LogLevel::Normal;
     std::string reportPath;             // empty: nobody asked for a report
@@ -75,15 +79,18 @@ void ApplyConfigText(const std::string& text, RendererConfig* config, std::vecto
 void ApplyEnvironment(const char* engine, const char* soundFont, const char* polyphony,
                       RendererConfig* config, std::vector<std::string>* warnings);
 // Applies VELMIDI_GAIN, VELMIDI_REVERB, VELMIDI_CHORUS, VELMIDI_LOG,
-// VELMIDI_THREADS, VELMIDI_REPORT and VELMIDI_SONG through lookup (getenv, or a
+// VELMIDI_THREADS, VELMIDI_SONGS_AT_ONCE, VELMIDI_REPORT and VELMIDI_SONG through lookup (getenv, or a
 // table in tests).
 void ApplySoundEnvironment(const char* (*lookup)(const char* name), RendererConfig* config,
                            std::vector<std::string>* warnings);
 // The whole lookup for the program at argv0: defaults, file, environment.
 RendererConfig ReadRendererConfig(const char* argv0, std::vector<std::string>* warnings);
 // The synthesis threads of one renderer: threads itself, or for auto the
-// processors usable divided among the renderers running side by side (at
-// least 1 each); at most kMaxThreads.
-std::uint32_t ResolveThreads(std::uint32_t threads, std::uint32_t usableProcessors, std::uint32_t renderers);
+// processors usable divided among the renderers running side by side and
+// the songs rendered at once (at least 1 each); at most kMaxThreads. The
+// renderers counted include at least those of this renderer's own song, so
+// that the songs of a batch together never take more than the processors.
+std::uint32_t ResolveThreads(std::uint32_t threads, std::uint32_t usableProcessors, std::uint32_t renderers,
+                             std::uint32_t songsAtOnce = 1);
 
 }  // namespace velmidi::synth

@@ -3,8 +3,7 @@
 // than the process may run on. Counted from /proc while velmidi renders.
 #include <gtest/gtest.h>
 
-#include <sched.h>
-
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -46,53 +45,77 @@ Bytes PortsSong(int ports)
     return smf.Build();
 }
 
-// The first four processors this process may use, for taskset.
-std::string FourProcessors()
+// What a run of velmidi's renderers did, counted from /proc while it ran.
+struct ThreadCount {
+    int status = -1;
+    int renderers = 0;  // renderers of songs seen (not the one asked for its version)
+    int most = 0;       // the most threads one renderer ran
+    int together = 0;   // the most threads all renderers ran at one moment
+    std::string said;   // velmidi's stderr, for a failure's message
+};
+
+// velmidi with args, pinned to the first four processors this process may
+// use, in the background; each of its song renderers' threads counted until
+// it ends. A renderer's one synthesis thread is its only thread.
+ThreadCount CountThreads(const HostSandbox& box, const std::string& args)
 {
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0 || CPU_COUNT(&set) < 4) return "";
-    std::string list;
-    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < 4; ++cpu) {
-        if (!CPU_ISSET(cpu, &set)) continue;
-        if (taken++ > 0) list += ',';
-        list += std::to_string(cpu);
-    }
-    return list;
+    const RunResult run = box.RunScript(
+        "unset VELMIDI_THREADS\n"
+        "cpus=$(python3 -c 'import os; print(\",\".join(map(str, sorted(os.sched_getaffinity(0))[:4])))')\n"
+        "[ $(echo \"$cpus\" | tr , \"\\n\" | wc -l) -eq 4 ] || { echo fewer; exit 0; }\n"
+        "taskset -c $cpus \"$V\" " +
+        args +
+        " & v=$!\n"
+        "seen=''; most=0; together=0\n"
+        "while kill -0 $v 2>/dev/null; do\n"
+        "  now=0\n"
+        "  for c in $(cat /proc/$v/task/*/children 2>/dev/null); do\n"
+        "    cat /proc/$c/cmdline 2>/dev/null | tr '\\0' ' ' | grep -q '[.]mid' || continue\n"
+        "    n=$(ls /proc/$c/task 2>/dev/null | wc -l); [ \"$n\" -gt 0 ] || continue\n"
+        "    case \" $seen \" in *\" $c \"*) ;; *) seen=\"$seen $c\" ;; esac\n"
+        "    [ \"$n\" -gt \"$most\" ] && most=$n\n"
+        "    now=$((now + n))\n"
+        "  done\n"
+        "  [ \"$now\" -gt \"$together\" ] && together=$now\n"
+        "  sleep 0.005\n"
+        "done\n"
+        "wait $v; echo \"status $? renderers $(echo $seen | wc -w) threads $most together $together\"\n");
+    ThreadCount count;
+    if (run.out.rfind("fewer", 0) == 0) return count;
+    std::istringstream said(run.out.substr(std::min(run.out.rfind("status "), run.out.size())));
+    std::string word;
+    said >> word >> count.status >> word >> count.renderers >> word >> count.most >> word >> count.together;
+    EXPECT_EQ(count.status, 0) << run.out << run.err;
+    count.said = run.out + run.err;
+    return count;
 }
+
+const std::string kFluid = std::string(" --engine fluidsynth --soundfont ") + kSoundFont + " -q";
 
 TEST(RendererThreads, EightPortsOnFourProcessorsRunOneSynthesisThreadEach)
 {
     if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "no GM SoundFont at " << kSoundFont;
-    const std::string cpus = FourProcessors();
-    if (cpus.empty()) GTEST_SKIP() << "fewer than four processors to pin velmidi to";
     HostSandbox box;
     box.WriteSong("ports.mid", PortsSong(8));
-    // velmidi in the background; each of its children's threads counted
-    // until it ends. A renderer's one synthesis thread is its only thread.
-    const RunResult run = box.RunScript(
-        "unset VELMIDI_THREADS\n"
-        "taskset -c " +
-        cpus + " \"$V\" render ports.mid -o out.wav --engine fluidsynth --soundfont " + kSoundFont +
-        " --set MultiportMode=0 -q & v=$!\n"
-        "seen=''; most=0\n"
-        "while kill -0 $v 2>/dev/null; do\n"
-        "  for c in $(cat /proc/$v/task/*/children 2>/dev/null); do\n"
-        "    n=$(ls /proc/$c/task 2>/dev/null | wc -l); [ \"$n\" -gt 0 ] || continue\n"
-        "    case \" $seen \" in *\" $c \"*) ;; *) seen=\"$seen $c\" ;; esac\n"
-        "    [ \"$n\" -gt \"$most\" ] && most=$n\n"
-        "  done\n"
-        "  sleep 0.005\n"
-        "done\n"
-        "wait $v; echo \"status $? renderers $(echo $seen | wc -w) threads $most\"\n");
-    std::istringstream said(run.out);
-    std::string word;
-    int status = -1, renderers = 0, threads = 0;
-    said >> word >> status >> word >> renderers >> word >> threads;
-    ASSERT_EQ(status, 0) << run.out << run.err;
-    // velmidi also asks the renderer program for its version: a ninth child, at times.
-    ASSERT_GE(renderers, 8) << "every port's renderer must be seen: " << run.out;
-    EXPECT_EQ(threads, 1) << run.out;
+    const ThreadCount count = CountThreads(box, "render ports.mid -o out.wav --set MultiportMode=0" + kFluid);
+    if (count.status < 0) GTEST_SKIP() << "fewer than four processors to pin velmidi to";
+    EXPECT_EQ(count.renderers, 8) << "every port's renderer must be seen: " << count.said;
+    EXPECT_EQ(count.most, 1) << count.said;
+}
+
+// Songs of a batch start one after another: the first renderer must not take
+// every processor before the second song's renderer comes.
+TEST(RendererThreads, ABatchNeverRunsMoreSynthesisThreadsThanProcessors)
+{
+    if (!std::filesystem::exists(kSoundFont)) GTEST_SKIP() << "no GM SoundFont at " << kSoundFont;
+    HostSandbox box;
+    box.WriteSong("a.mid", PortsSong(1));
+    box.WriteSong("b.mid", PortsSong(1));
+    const ThreadCount count = CountThreads(box, "render a.mid b.mid -d out -j 2" + kFluid);
+    if (count.status < 0) GTEST_SKIP() << "fewer than four processors to pin velmidi to";
+    EXPECT_GE(count.renderers, 2) << count.said;
+    EXPECT_GE(count.most, 1) << count.said;
+    EXPECT_LE(count.together, 4) << count.said;
 }
 
 }  // namespace
