@@ -66,11 +66,12 @@ TEST(RendererConfig, SoundSettingsFromTheFileAndTheEnvironment)
     ApplySoundEnvironment(
         [](const char* name) -> const char* {
             const std::string n = name;
-            return n == "VELMIDI_GAIN"     ? "3.5"
-                   : n == "VELMIDI_REVERB" ? "on"
-                   : n == "VELMIDI_REPORT" ? "/r"
-                   : n == "VELMIDI_SONG"   ? "songs/a.mid"
-                                           : nullptr;
+            return n == "VELMIDI_GAIN"            ? "3.5"
+                   : n == "VELMIDI_REVERB"        ? "on"
+                   : n == "VELMIDI_REPORT"        ? "/r"
+                   : n == "VELMIDI_SONG"          ? "songs/a.mid"
+                   : n == "VELMIDI_SONGS_AT_ONCE" ? "4"
+                                                  : nullptr;
         },
         &config, &warnings);
     EXPECT_EQ(config.gainDb, 3.5);
@@ -78,6 +79,7 @@ TEST(RendererConfig, SoundSettingsFromTheFileAndTheEnvironment)
     EXPECT_EQ(config.chorus, std::optional<bool>(true));
     EXPECT_EQ(config.reportPath, "/r");
     EXPECT_EQ(config.songName, "songs/a.mid");
+    EXPECT_EQ(config.songsAtOnce, 4u);
     EXPECT_TRUE(warnings.empty());
     EXPECT_TRUE(config.refusals.empty());
 }
@@ -202,6 +204,7 @@ TEST(RendererConfig, AutoSharesTheProcessorsAmongTheRenderers)
     struct Case {
         const char* name;
         std::uint32_t threads, processors, renderers, want;
+        std::uint32_t songsAtOnce = 1;
     };
     const Case cases[] = {
         {"one renderer takes every processor", kAutoThreads, 6, 1, 6},
@@ -213,10 +216,14 @@ TEST(RendererConfig, AutoSharesTheProcessorsAmongTheRenderers)
         {"a count asked for is kept", 3, 15, 8, 3},
         {"even beyond the processors", 12, 2, 1, 12},
         {"auto is bounded", kAutoThreads, 1000, 1, kMaxThreads},
+        {"the first song of two leaves the second its half", kAutoThreads, 8, 1, 4, 2},
+        {"the second, with both running, takes a quarter", kAutoThreads, 8, 2, 2, 2},
+        {"four songs of two ports on eight processors: one each", kAutoThreads, 8, 2, 1, 4},
+        {"a count asked for is kept in a batch too", 3, 8, 2, 3, 4},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(ResolveThreads(c.threads, c.processors, c.renderers), c.want);
+        EXPECT_EQ(ResolveThreads(c.threads, c.processors, c.renderers, c.songsAtOnce), c.want);
     }
 }
 
