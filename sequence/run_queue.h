@@ -20,6 +20,7 @@ public:
           indices_(static_cast<std::uint32_t*>(
               common::HeapAllocate(std::size_t{count} * 2 * sizeof(std::uint32_t))))
     {
+        if (indices_ == nullptr) return;  // no runs: Ok() says so, and nothing is placed
         runs_[0].indices = indices_;
         runs_[1].indices = indices_ + count;
     }
