@@ -9,7 +9,6 @@
 #include "common/large_block.h"
 #include "sequence/held_notes.h"
 #include "sequence/merge_cuts.h"
-#include "sequence/ring_queue.h"
 #include "sequence/run_queue.h"
 #include "sequence/sequence.h"
 #include "sequence/song_loop.h"
@@ -22,9 +21,6 @@ namespace {
 constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s without a note sounding ends the song
 constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
 constexpr std::uint8_t kNoPort = 0xFF;
-// From this many tracks on, the waiting ones are kept in a ring (see
-// ring_queue.h); below it their states stay cached and runs cost less.
-constexpr std::uint32_t kRingQueueTracks = 512;
 constexpr std::uint32_t kCacheLineBytes = 64;
 
 // A whole file has no silence cut: no difference of two times exceeds this.
@@ -265,12 +261,10 @@ void FinishList(SmfSequence& seq, MergeState& m, LoopSearch search)
     detail::KeepCuts(seq, m.record, detail::MergeEnd{m.timeNow, n, m.written - n, trimTimeMs});
 }
 
-// The turns, one after another, until the song ends: the waiting tracks
-// come from a queue of kind Queue.
-template <class Queue>
+// The turns, one after another, until the song ends.
 bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
 {
-    Queue waiting(count);
+    detail::RunQueue waiting(count);
     if (!waiting.Ok()) return false;
     for (std::uint32_t i = 1; i < count; ++i) {
         if (tracks[i].pos < tracks[i].length) waiting.Place(tracks[i].tick, i);
@@ -289,12 +283,6 @@ bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
         // No track is chosen at tick FFFFFFFF: when only such tracks are left, the song ends.
         if (!waiting.Next(&next) || detail::KeyTick(next) == detail::kSentinelTick) break;
         current = detail::KeyIndex(next);
-        std::uint32_t after = 0;
-        if (waiting.PeekNext(&after)) {
-            // Its bytes are fetched while this track plays.
-            const TrackCursor& a = tracks[after];
-            PrefetchForRead(a.data + a.pos);
-        }
     }
     return true;
 }
@@ -323,8 +311,7 @@ bool SmfSequence::MergeTracks(MergeExtent extent, LoopSearch search)
     m.timeScale = timeScale;
     m.silenceLimitMs = extent == MergeExtent::WholeFile ? kNoSilenceLimit : kSilenceLimitMs;
     m.record.tracks = tracks;
-    bool played = count < kRingQueueTracks ? PlayAllTurns<detail::RunQueue>(m, tracks, count)
-                                           : PlayAllTurns<detail::RingQueue>(m, tracks, count);
+    bool played = PlayAllTurns(m, tracks, count);
     std::free(m.held);
     if (!played) {
         std::free(list);

@@ -206,7 +206,7 @@ TEST(MergeReference, QueueOrderEqualsThePlainWalkOnRandomSongs)
         {"a few tracks", 40, 1, 8, 200},
         {"hundreds of tracks", 8, 1, 400, 40},
         {"thousands of short tracks", 2, 1, 3000, 6},
-        // Enough tracks for the ring of ticks, and turns enough to go round it.
+        // Over a thousand longer tracks, with turns enough for most to wait in the tree.
         {"a thousand longer tracks", 2, 600, 1200, 40},
     };
     std::mt19937 rng(20261222);
