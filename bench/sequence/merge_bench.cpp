@@ -27,7 +27,6 @@ std::int32_t LoadMergeOnce(const std::vector<std::uint8_t>& song)
 {
     sequence::SmfSequence seq;
     if (!seq.Load(song.data(), static_cast<std::uint32_t>(song.size()))) return -1;
-    seq.ResetEvents();
     seq.MergeTracks();
     benchmark::DoNotOptimize(seq.events);
     return seq.eventCount;
