@@ -76,6 +76,15 @@ inline constexpr bool IsSysExStatus(std::uint8_t first)
     return first == 0xF0 || first == 0xF7;
 }
 
+// A status byte at a channel event's start becomes the running status; a
+// data byte there runs on the one before. Returns the status bytes (0 or 1).
+inline std::uint32_t TakeRunningStatus(std::uint8_t first, std::uint8_t* runningStatus)
+{
+    if ((first & 0x80) == 0) return 0;
+    *runningStatus = first;
+    return 1;
+}
+
 // The data bytes behind a channel message's status: one for program change
 // and channel pressure (Cx, Dx), two for the rest.
 inline constexpr std::uint32_t ChannelDataBytes(std::uint32_t status)
@@ -139,13 +148,8 @@ inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* 
         if constexpr (slot == Slot::Fresh) event->kind = EventKind::None;  // nothing to free
         return ParseSysExEvent(bytes, event);
     }
-    std::uint32_t status = *runningStatus;
-    std::uint32_t used = 0;
-    if (first & 0x80) {
-        status = first;
-        *runningStatus = first;
-        used = 1;
-    }
+    const std::uint32_t used = TakeRunningStatus(first, runningStatus);
+    const std::uint32_t status = *runningStatus;
     const std::uint8_t* data = bytes + used;
     if (ChannelDataBytes(status) == 1) {
         FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8));

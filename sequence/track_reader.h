@@ -121,11 +121,7 @@ public:
             pos_ += SysExEventHead(data_ + pos_, &length) + length;
             return false;
         }
-        std::uint32_t used = 0;
-        if (first & 0x80) {
-            runningStatus_ = first;
-            used = 1;
-        }
+        const std::uint32_t used = TakeRunningStatus(first, &runningStatus_);
         const std::uint32_t status = runningStatus_;
         const std::uint8_t* data = data_ + pos_ + used;
         pos_ += used + ChannelDataBytes(status);
@@ -175,13 +171,8 @@ public:
             return head;
         }
         if (first > 0xF0) return head;  // system common and real-time bytes do not belong in a track
-        std::uint32_t statusBytes = 0;
-        if (first & 0x80) {
-            runningStatus_ = first;
-            statusBytes = 1;
-        } else if (runningStatus_ == 0) {
-            return head;  // a data byte with no status to run on
-        }
+        const std::uint32_t statusBytes = TakeRunningStatus(first, &runningStatus_);
+        if (runningStatus_ == 0) return head;  // a data byte with no status to run on
         head.kind = HeadKind::Channel;
         head.end = std::uint64_t{at} + statusBytes + ChannelDataBytes(runningStatus_);
         return head;
