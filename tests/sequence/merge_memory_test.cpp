@@ -1,76 +1,46 @@
-// The merge when memory runs out, from a malloc that fails on the calls a
-// test names (this program is linked with malloc wrapped): the queue of
-// waiting tracks says so whichever of its blocks is missing, makes no
-// pointer from a missing one, and a merge that cannot have its list or its
-// queue fails with the song still loaded, so that a later merge succeeds.
+// The merge when memory runs out, one heap block failed at a time through
+// the heap's test seam: the queue of waiting tracks says so whichever of
+// its blocks is missing and makes no pointer from a missing one, and a
+// merge that cannot have its list or its queue fails with the song still
+// loaded, so that a later merge succeeds.
 
-#include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 
 #include <gtest/gtest.h>
 
+#include "common/heap_test_seam.h"
 #include "sequence/run_queue.h"
 #include "sequence/sequence.h"
 #include "support/smf_builder.h"
-
-extern "C" void* __real_malloc(std::size_t bytes);
-
-namespace {
-
-// Bit k set: the k-th malloc call after Arm fails.
-std::uint32_t failingCalls = 0;
-std::uint32_t callsSinceArm = 0;
-bool armed = false;
-
-}  // namespace
-
-extern "C" void* __wrap_malloc(std::size_t bytes)
-{
-    if (armed) {
-        const std::uint32_t call = callsSinceArm++;
-        if (call < 32 && (failingCalls >> call & 1) != 0) return nullptr;
-    }
-    return __real_malloc(bytes);
-}
 
 namespace velmidi::sequence {
 namespace {
 
 using namespace velmidi::testing;
 
-// Fails the calls named while it lives.
-class FailingMallocs {
+// Fails the nth heap block asked for while it lives (1: the next one).
+class FailingBlock {
 public:
-    explicit FailingMallocs(std::initializer_list<std::uint32_t> calls)
-    {
-        failingCalls = 0;
-        for (std::uint32_t call : calls) failingCalls |= std::uint32_t{1} << call;
-        callsSinceArm = 0;
-        armed = true;
-    }
-    ~FailingMallocs() { armed = false; }
-    FailingMallocs(const FailingMallocs&) = delete;
-    FailingMallocs& operator=(const FailingMallocs&) = delete;
+    explicit FailingBlock(std::uint64_t nth) { common::test::FailHeapBlock(nth); }
+    ~FailingBlock() { common::test::FailHeapBlock(0); }
+    FailingBlock(const FailingBlock&) = delete;
+    FailingBlock& operator=(const FailingBlock&) = delete;
+};
+
+struct Case {
+    const char* name;
+    std::uint64_t failing;
 };
 
 TEST(MergeMemory, TheQueueSaysWhenEitherOfItsBlocksIsMissing)
 {
     // The queue takes its winner tree first, then its runs.
-    struct Case {
-        const char* name;
-        std::initializer_list<std::uint32_t> failing;
-    };
-    const Case cases[] = {
-        {"no tree", {0}},
-        {"no runs", {1}},
-        {"neither", {0, 1}},
-    };
+    const Case cases[] = {{"no tree", 1}, {"no runs", 2}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         bool ok = true;
         {
-            FailingMallocs fail(c.failing);
+            FailingBlock fail(c.failing);
             detail::RunQueue queue(100);
             ok = queue.Ok();
         }
@@ -88,18 +58,14 @@ TEST(MergeMemory, AMergeWithoutItsBlocksFailsAndLeavesTheSongToMergeAgain)
             .Track({Delta(48), NoteOn(1, 64, 100), Delta(96), NoteOff(1, 64), Delta(0), EndOfTrack()})
             .Build();
     // The merge takes its list, then the queue's tree and runs.
-    struct Case {
-        const char* name;
-        std::uint32_t failing;
-    };
-    const Case cases[] = {{"no list", 0}, {"no tree", 1}, {"no runs", 2}};
+    const Case cases[] = {{"no list", 1}, {"no tree", 2}, {"no runs", 3}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         SmfSequence seq;
         ASSERT_TRUE(seq.Load(smf.data(), static_cast<std::uint32_t>(smf.size())));
         bool merged = true;
         {
-            FailingMallocs fail({c.failing});
+            FailingBlock fail(c.failing);
             merged = seq.MergeTracks();
         }
         EXPECT_FALSE(merged);
