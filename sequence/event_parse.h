@@ -148,8 +148,11 @@ inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* 
         if constexpr (slot == Slot::Fresh) event->kind = EventKind::None;  // nothing to free
         return ParseSysExEvent(bytes, event);
     }
+    // The status as a value of its own, not read back from *runningStatus:
+    // the merge's per-event loop waits on it.
+    std::uint32_t status = *runningStatus;
     const std::uint32_t used = TakeRunningStatus(first, runningStatus);
-    const std::uint32_t status = *runningStatus;
+    if (used != 0) status = first;
     const std::uint8_t* data = bytes + used;
     if (ChannelDataBytes(status) == 1) {
         FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8));
