@@ -97,7 +97,6 @@ void RoundTrip(SeqEvent* const* list, std::int32_t count, bool writePortChanges)
     SmfSequence back;
     Require(back.Load(buffer.data, static_cast<std::uint32_t>(buffer.length)),
             "the written file does not load");
-    back.ResetEvents();
     Require(back.MergeTracks(velmidi::sequence::MergeExtent::WholeFile), "the written file does not merge");
     CompareReloaded(list, count, writePortChanges, back, false);
     CompareReloaded(list, count, writePortChanges, back, true);
@@ -114,7 +113,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const bool writePortChanges = (data[0] & 1) != 0;
     SmfSequence seq;
     if (!seq.Load(data + 1, static_cast<std::uint32_t>(size - 1))) return 0;
-    seq.ResetEvents();
     if (!seq.MergeTracks()) return 0;
     velmidi::split::PortCensus census =
         velmidi::split::TakePortCensus(seq.events, seq.eventCount, velmidi::split::PortMode::SplitPerPort);

@@ -100,7 +100,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Require(c.length == 0 || (c.data >= data && c.data + c.length <= data + size),
                 "track outside the file");
     }
-    seq.ResetEvents();
     Require(seq.MergeTracks(), "a loaded song does not merge");
     CheckMergedList(seq);
     return 0;

@@ -7,14 +7,13 @@
 #include <cstring>
 
 #include "common/large_block.h"
-#include "sequence/event_codec.h"
 #include "sequence/held_notes.h"
 #include "sequence/merge_cuts.h"
-#include "sequence/ring_queue.h"
 #include "sequence/run_queue.h"
 #include "sequence/sequence.h"
 #include "sequence/song_loop.h"
 #include "sequence/tempo_lookup.h"
+#include "sequence/track_reader.h"
 
 namespace velmidi::sequence {
 namespace {
@@ -22,12 +21,17 @@ namespace {
 constexpr std::uint32_t kSilenceLimitMs = 59999;  // 60 s without a note sounding ends the song
 constexpr std::int32_t kLoopMinimumMs = 500;      // a loop shorter than this is no loop
 constexpr std::uint8_t kNoPort = 0xFF;
-// From this many tracks on, the waiting ones are kept in a ring (see
-// ring_queue.h); below it their states stay cached and runs cost less.
-constexpr std::uint32_t kRingQueueTracks = 512;
+constexpr std::uint32_t kCacheLineBytes = 64;
 
 // A whole file has no silence cut: no difference of two times exceeds this.
 constexpr std::uint32_t kNoSilenceLimit = 0xFFFFFFFFu;
+
+// A hint to the processor that bytes will soon be read; never faults, even
+// past the end of a buffer.
+inline void PrefetchForRead(const void* bytes)
+{
+    __builtin_prefetch(bytes);
+}
 
 struct MergeState {
     SeqEvent* list;
@@ -175,57 +179,37 @@ inline bool StampEvent(MergeState& m, std::uint32_t tick, std::uint8_t port, con
 // ends at the first event of a later tick, whose delta is then already read.
 TurnEnd PlayTurn(MergeState& m, TrackCursor& t)
 {
-    const std::uint8_t* data = t.data;
-    std::uint32_t pos = t.pos;
-    std::uint32_t tick = t.tick;
-    std::uint32_t startTick = tick;
-    std::uint8_t runningStatus = t.runningStatus;
+    detail::TrackReader reader(t);
+    const std::uint32_t startTick = reader.Tick();
     std::uint8_t port = t.port;
-    bool deltaRead = t.pending != 0;
     TurnEnd end = TurnEnd::MergeOver;
-    for (;;) {
-        if (!deltaRead) {
-            if (pos >= t.length) {
-                end = TurnEnd::Finished;
-                break;
+    const bool finished = detail::WalkTrack(
+        reader,
+        [&port](const detail::TrackReader&, const detail::MetaEvent& meta) {
+            if (meta.type == detail::kMetaPort) port = meta.data[0];
+            return true;  // meta events never end a turn
+        },
+        [&](const detail::TrackReader& next) {
+            if (!m.multiTrack || next.Tick() <= startTick) return true;
+            // Every other waiting track may play before this one again, and
+            // with thousands of them nothing of its bytes stays cached: have
+            // them fetched meanwhile.
+            PrefetchForRead(next.Here());
+            PrefetchForRead(next.Here() + kCacheLineBytes);
+            end = TurnEnd::Paused;
+            return false;
+        },
+        [&](detail::TrackReader& event) {
+            const std::uint8_t* eventAt = event.Here();
+            event.Parse<detail::Slot::Fresh>(m.list + m.written);
+            if (!StampEvent(m, event.Tick(), port, eventAt, t)) {
+                m.record.StoppedAt(eventAt, t);
+                return false;
             }
-            std::uint32_t delta = data[pos];
-            if (delta < 0x80) {
-                ++pos;
-            } else {
-                pos += detail::ReadVarLenInline(data + pos, &delta, 4);
-            }
-            tick += delta;
-            if (data[pos] == detail::kMetaStatus) {
-                std::uint32_t size = 0;
-                std::uint32_t sizeBytes = detail::ReadVarLenInline(data + pos + 2, &size, 4);
-                if (data[pos + 1] == detail::kMetaPort) port = data[pos + 2 + sizeBytes];
-                pos += 2 + sizeBytes + size;
-                continue;  // meta events never end a turn
-            }
-            if (m.multiTrack && tick > startTick) {
-                // Every other waiting track may play before this one again,
-                // and with thousands of them nothing of its bytes stays
-                // cached: have them fetched meanwhile.
-                detail::PrefetchForRead(data + pos);
-                detail::PrefetchForRead(data + pos + detail::kCacheLineBytes);
-                end = TurnEnd::Paused;
-                break;
-            }
-        }
-        deltaRead = false;
-        const std::uint32_t eventAt = pos;
-        pos += detail::ParseTrackEventInline<detail::Slot::Fresh>(data + pos, m.list + m.written,
-                                                                  &runningStatus);
-        if (!StampEvent(m, tick, port, data + eventAt, t)) {
-            m.record.StoppedAt(data + eventAt, t);
-            break;
-        }
-    }
-    t.pos = pos;
-    t.tick = tick;
-    t.pending = end == TurnEnd::Paused ? 1 : 0;
-    t.runningStatus = runningStatus;
+            return true;
+        });
+    if (finished) end = TurnEnd::Finished;
+    reader.SaveTo(t);
     t.port = port;
     return end;
 }
@@ -277,12 +261,10 @@ void FinishList(SmfSequence& seq, MergeState& m, LoopSearch search)
     detail::KeepCuts(seq, m.record, detail::MergeEnd{m.timeNow, n, m.written - n, trimTimeMs});
 }
 
-// The turns, one after another, until the song ends: the waiting tracks
-// come from a queue of kind Queue.
-template <class Queue>
+// The turns, one after another, until the song ends.
 bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
 {
-    Queue waiting(count);
+    detail::RunQueue waiting(count);
     if (!waiting.Ok()) return false;
     for (std::uint32_t i = 1; i < count; ++i) {
         if (tracks[i].pos < tracks[i].length) waiting.Place(tracks[i].tick, i);
@@ -301,12 +283,6 @@ bool PlayAllTurns(MergeState& m, TrackCursor* tracks, std::uint32_t count)
         // No track is chosen at tick FFFFFFFF: when only such tracks are left, the song ends.
         if (!waiting.Next(&next) || detail::KeyTick(next) == detail::kSentinelTick) break;
         current = detail::KeyIndex(next);
-        std::uint32_t after = 0;
-        if (waiting.PeekNext(&after)) {
-            // Its bytes are fetched while this track plays.
-            const TrackCursor& a = tracks[after];
-            detail::PrefetchForRead(a.data + a.pos);
-        }
     }
     return true;
 }
@@ -335,8 +311,7 @@ bool SmfSequence::MergeTracks(MergeExtent extent, LoopSearch search)
     m.timeScale = timeScale;
     m.silenceLimitMs = extent == MergeExtent::WholeFile ? kNoSilenceLimit : kSilenceLimitMs;
     m.record.tracks = tracks;
-    bool played = count < kRingQueueTracks ? PlayAllTurns<detail::RunQueue>(m, tracks, count)
-                                           : PlayAllTurns<detail::RingQueue>(m, tracks, count);
+    bool played = PlayAllTurns(m, tracks, count);
     std::free(m.held);
     if (!played) {
         std::free(list);

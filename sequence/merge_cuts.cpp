@@ -6,9 +6,9 @@
 #include <cstdlib>
 
 #include "common/heap.h"
-#include "sequence/event_codec.h"
 #include "sequence/merge_cuts.h"
 #include "sequence/tempo_lookup.h"
+#include "sequence/track_reader.h"
 
 namespace velmidi::sequence::detail {
 namespace {
@@ -24,31 +24,15 @@ struct Rest {
 Rest CountRest(const TrackCursor& t)
 {
     Rest rest;
-    const std::uint8_t* data = t.data;
-    std::uint32_t pos = t.pos;
-    std::uint32_t tick = t.tick;
-    std::uint8_t runningStatus = t.runningStatus;
-    bool deltaRead = t.pending != 0;
-    for (;;) {
-        if (!deltaRead) {
-            if (pos >= t.length) break;
-            std::uint32_t delta = 0;
-            pos += ReadVarLenInline(data + pos, &delta, 4);
-            tick += delta;
-            if (data[pos] == kMetaStatus) {
-                std::uint32_t size = 0;
-                pos += 2 + ReadVarLenInline(data + pos + 2, &size, 4);
-                pos += size;
-                continue;
-            }
-        }
-        deltaRead = false;
-        bool noteOn = false;
-        pos += SkipTrackEvent(data + pos, &runningStatus, &noteOn);
-        ++rest.events;
-        rest.notes += noteOn ? 1 : 0;
-    }
-    rest.tick = tick;
+    TrackReader reader(t);
+    WalkTrack(
+        reader, [](const TrackReader&, const MetaEvent&) { return true; },
+        [&rest](TrackReader& event) {
+            rest.notes += event.Skip() ? 1 : 0;
+            ++rest.events;
+            return true;
+        });
+    rest.tick = reader.Tick();
     return rest;
 }
 

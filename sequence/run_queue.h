@@ -1,11 +1,9 @@
 #pragma once
-// The waiting tracks of a song with few tracks. Tracks that play at one tick
-// pause, in index order, at their next tick; those pausing at the same next
-// tick form a run in index order by themselves, kept as a plain array
-// (constant time a turn). Every other track waits in the tree. The next track
-// is the smaller of the run's head and the tree's winner. With few tracks
-// every track's state stays in the first-level cache, so nothing is gained by
-// fetching the next track's bytes early.
+// The merge's waiting tracks. Tracks that play at one tick pause, in index
+// order, at their next tick; those pausing at the same next tick form a run
+// in index order by themselves, kept as a plain array (constant time a
+// turn). Every other track waits in the tree. The next track is the smaller
+// of the run's head and the tree's winner.
 
 #include "common/heap.h"
 #include "sequence/waiting_tree.h"
@@ -20,6 +18,7 @@ public:
           indices_(static_cast<std::uint32_t*>(
               common::HeapAllocate(std::size_t{count} * 2 * sizeof(std::uint32_t))))
     {
+        if (indices_ == nullptr) return;  // no runs: Ok() says so, and nothing is placed
         runs_[0].indices = indices_;
         runs_[1].indices = indices_ + count;
     }
@@ -68,8 +67,6 @@ public:
         *key = runKey;
         return true;
     }
-
-    bool PeekNext(std::uint32_t*) const { return false; }
 
 private:
     struct Run {

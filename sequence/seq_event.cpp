@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "common/heap.h"
-#include "sequence/event_codec.h"
+#include "sequence/event_parse.h"
 #include "sequence/sequence.h"
 
 namespace velmidi::sequence {

@@ -210,9 +210,11 @@ public:
     void AddTempoPoint(std::uint32_t tempo, std::uint32_t tick);
     void FinishTempoMap();
     std::int32_t TimeAtTick(std::uint32_t tick);  // ms; moves the tempo cursor
-    // Merges the loaded tracks into events, with the record of what it cuts;
-    // false when nothing is loaded or the list cannot be allocated. An
-    // earlier list is released first; consumes the cursors.
+    // Merges the loaded tracks into events, with the record of what it cuts.
+    // Releases an earlier list first, so no ResetEvents is needed before it.
+    // False when nothing is loaded, or when memory runs out for the list or
+    // the queue of waiting tracks: the tracks are then left unread, and a
+    // later merge may still succeed. A merge that succeeds consumes the cursors.
     bool MergeTracks(MergeExtent extent = MergeExtent::SongLength, LoopSearch search = LoopSearch::Skip);
     void ResetFile();    // forgets file, tracks and tempo map
     void ResetEvents();  // destroys the merged list and its cut record

@@ -2,7 +2,7 @@
 // between them when a song marks it more than once.
 #include "sequence/song_loop.h"
 
-#include "sequence/event_codec.h"
+#include "sequence/track_meta.h"
 
 namespace velmidi::sequence::detail {
 namespace {
@@ -78,36 +78,27 @@ void NoteLoopMarker(LoopMarkers& markers, const std::uint8_t* text, std::uint32_
     }
 }
 
-// The loader kept each track up to an event boundary, so every event read
-// here lies wholly inside it; a length that says otherwise ends the walk.
+// The markers of one track, with the tick of each: the text meta events'
+// reader, since a marker is one.
 void NoteTrackMarkers(LoopMarkers& markers, const TrackCursor& track)
 {
-    std::uint32_t pos = 0;
-    std::uint32_t tick = 0;
-    std::uint8_t runningStatus = 0;
-    // A marker is a text meta event: none lies past the last one the loader saw.
-    const std::uint32_t end = track.textEnd < track.length ? track.textEnd : track.length;
-    while (pos < end) {
-        std::uint32_t delta = 0;
-        const std::uint32_t deltaBytes = ReadVarLen(track.data + pos, &delta, track.length - pos);
-        if (deltaBytes == 0 || deltaBytes >= track.length - pos) break;
-        pos += deltaBytes;
-        // A tick past the clock is past the song: nothing later can mark its loop.
-        if (delta > kNoMarkerTick - 1 - tick) break;
-        tick += delta;
-        if (track.data[pos] == kMetaStatus) {
-            if (track.length - pos < 3) break;
-            const std::uint8_t type = track.data[pos + 1];
-            std::uint32_t size = 0;
-            const std::uint32_t sizeBytes = ReadVarLen(track.data + pos + 2, &size, track.length - pos - 2);
-            if (sizeBytes == 0 || size > track.length - pos - 2 - sizeBytes) break;
-            if (type == kMetaMarker) NoteLoopMarker(markers, track.data + pos + 2 + sizeBytes, size, tick);
-            pos += 2 + sizeBytes + size;
-            continue;
-        }
-        bool noteOn = false;
-        pos += SkipTrackEvent(track.data + pos, &runningStatus, &noteOn);
-    }
+    TrackReader reader = MetaReader(track);
+    WideTicks ticks;
+    // A tick past the clock (it wrapped, or reached its last value) is past
+    // the song: nothing later can mark its loop.
+    auto inClock = [&ticks](const TrackReader& at) { return ticks.At(at.Tick()) < kNoMarkerTick; };
+    WalkTrack(
+        reader,
+        [&](const TrackReader& at, const MetaEvent& meta) {
+            if (!inClock(at)) return false;
+            if (meta.type == kMetaMarker) NoteLoopMarker(markers, meta.data, meta.length, at.Tick());
+            return true;
+        },
+        inClock,
+        [](TrackReader& event) {
+            event.Skip();
+            return true;
+        });
 }
 
 }  // namespace

@@ -2,8 +2,9 @@
 // whole, so the merge reads every remaining event without bounds tests.
 
 #include "sequence/track_scan.h"
-#include "sequence/event_codec.h"
+
 #include "sequence/tempo_lookup.h"
+#include "sequence/track_reader.h"
 
 namespace velmidi::sequence::detail {
 namespace {
@@ -14,34 +15,38 @@ struct Scanner {
     SmfSequence& seq;
     const std::uint8_t* data;
     std::uint32_t length;
-    std::uint32_t tick = 0;
-    std::uint8_t runningStatus = 0;
     TrackScan result{0, 0, false, 0};
 
-    // at: the event's first byte behind its delta; *end: where the event ends
-    // (64-bit, so a huge length cannot wrap).
-    Step Meta(std::uint32_t at, std::uint64_t* end);
-    Step SysEx(std::uint32_t at, std::uint64_t* end);
-    Step Channel(std::uint32_t at, std::uint64_t* end);
+    // What the event whose head was read at tick means for the track; its
+    // end is tested against the track's by the caller.
+    Step Take(const EventHead& head, std::uint32_t tick);
+    Step Meta(const EventHead& head, std::uint32_t tick);
 };
 
-Step Scanner::Meta(std::uint32_t at, std::uint64_t* end)
+Step Scanner::Take(const EventHead& head, std::uint32_t tick)
 {
-    if (length - at <= 2) return Step::Stop;  // a type byte and a length must follow
-    std::uint8_t type = data[at + 1];
-    std::uint32_t size = 0;
-    std::uint32_t sizeBytes = ReadVarLenInline(data + at + 2, &size, length - (at + 2));
-    if (sizeBytes == 0) return Step::Stop;
-    std::uint64_t body = std::uint64_t{at} + 2 + sizeBytes;
-    *end = body + size;
+    switch (head.kind) {
+        case HeadKind::Meta:
+            return Meta(head, tick);
+        case HeadKind::SysEx:
+        case HeadKind::Channel:
+            ++result.events;  // counted even when it runs past the track: an upper bound
+            return Step::Next;
+        default:
+            return Step::Stop;
+    }
+}
+
+Step Scanner::Meta(const EventHead& head, std::uint32_t tick)
+{
     // Where the texts end (names, notices, markers), so that what reads them
     // need not walk a long track past its last one.
-    if (type >= kMetaText && type <= kMetaLastText && *end <= length)
-        result.textEnd = static_cast<std::uint32_t>(*end);
-    switch (type) {
+    if (head.metaType >= kMetaText && head.metaType <= kMetaLastText && head.end <= length)
+        result.textEnd = static_cast<std::uint32_t>(head.end);
+    switch (head.metaType) {
         case kMetaSetTempo: {
-            if (size != 3 || *end > length) return Step::Stop;
-            const std::uint8_t* t = data + body;
+            if (head.size != 3 || head.end > length) return Step::Stop;
+            const std::uint8_t* t = data + head.body;
             std::uint32_t tempo = (std::uint32_t{t[0]} << 16) | (std::uint32_t{t[1]} << 8) | t[2];
             if (!ReserveTempoPoint(seq)) {
                 result.outOfMemory = true;
@@ -51,7 +56,7 @@ Step Scanner::Meta(std::uint32_t at, std::uint64_t* end)
             return Step::Next;
         }
         case kMetaPort:
-            return size == 1 ? Step::Next : Step::Stop;
+            return head.size == 1 ? Step::Next : Step::Stop;
         case kMetaLyric:
         case kMetaCuePoint:
             ++result.events;
@@ -63,66 +68,25 @@ Step Scanner::Meta(std::uint32_t at, std::uint64_t* end)
     }
 }
 
-Step Scanner::SysEx(std::uint32_t at, std::uint64_t* end)
-{
-    if (length - at <= 1) return Step::Stop;
-    ++result.events;  // counted even when its length is unreadable: an upper bound
-    std::uint32_t size = 0;
-    std::uint32_t sizeBytes = ReadVarLenInline(data + at + 1, &size, length - (at + 1));
-    if (sizeBytes == 0) return Step::Stop;
-    *end = std::uint64_t{at} + 1 + sizeBytes + size;
-    return Step::Next;
-}
-
-Step Scanner::Channel(std::uint32_t at, std::uint64_t* end)
-{
-    std::uint8_t first = data[at];
-    std::uint32_t statusBytes = 0;
-    if (first & 0x80) {
-        runningStatus = first;
-        statusBytes = 1;
-    } else if (runningStatus == 0) {
-        return Step::Stop;  // a data byte with no status to run on
-    }
-    ++result.events;
-    std::uint32_t dataBytes = (runningStatus & 0xE0) == 0xC0 ? 1 : 2;
-    *end = std::uint64_t{at} + statusBytes + dataBytes;
-    return Step::Next;
-}
-
 }  // namespace
 
 TrackScan PreScanTrack(SmfSequence& seq, const std::uint8_t* data, std::uint32_t length)
 {
     Scanner s{seq, data, length};
-    std::uint32_t pos = 0;
-    while (pos != length) {
-        std::uint32_t eventStart = pos;
-        std::uint32_t delta = 0;
-        std::uint32_t deltaBytes = ReadVarLenInline(data + pos, &delta, length - pos);
-        if (deltaBytes == 0 || length - pos <= deltaBytes) {
+    TrackReader reader(data, length);
+    while (!reader.AtEnd()) {
+        const std::uint32_t eventStart = reader.Pos();
+        if (!reader.ReadDeltaChecked()) {
             s.result.usableLength = eventStart;
             return s.result;
         }
-        s.tick += delta;
-        std::uint32_t at = pos + deltaBytes;
-        std::uint8_t first = data[at];
-        std::uint64_t end = 0;
-        Step step;
-        if (first == kMetaStatus) {
-            step = s.Meta(at, &end);
-        } else if (first == 0xF0 || first == 0xF7) {
-            step = s.SysEx(at, &end);
-        } else if (first > 0xF0) {
-            step = Step::Stop;  // system common and real-time bytes do not belong in a track
-        } else {
-            step = s.Channel(at, &end);
-        }
-        if (step == Step::Stop || end > length || (step == Step::EndAfter && end != length)) {
+        const EventHead head = reader.ReadHead();
+        const Step step = s.Take(head, reader.Tick());
+        if (step == Step::Stop || head.end > length || (step == Step::EndAfter && head.end != length)) {
             s.result.usableLength = eventStart;
             return s.result;
         }
-        pos = static_cast<std::uint32_t>(end);
+        reader.MoveTo(head.end);
     }
     s.result.usableLength = length;
     return s.result;

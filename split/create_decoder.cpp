@@ -82,7 +82,6 @@ mox::IMoxDecoder* CreateDecoder(const mox::SoundInfo* requested, mox::IMoxConfig
     renderer::Diagnostics reporting = diagnostics != nullptr ? *diagnostics : renderer::Diagnostics();
     reporting.AttachReport(report);
     if (sequence.Load(static_cast<const std::uint8_t*>(bytes), size)) {
-        sequence.ResetEvents();
         // Only a song to be played looped needs its loop found.
         const sequence::LoopSearch search =
             settings.loopCount > 0 ? sequence::LoopSearch::Find : sequence::LoopSearch::Skip;

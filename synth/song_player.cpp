@@ -119,7 +119,6 @@ bool SongPlayer::LoadBytes(const std::uint8_t* bytes, std::uint32_t size, std::s
         *error = "not a Standard MIDI File";
         return false;
     }
-    song->ResetEvents();
     // The file is played to its end: a per-port file may rest for minutes
     // while other ports play, and the song's length is the plug-in's to tell.
     if (!song->MergeTracks(sequence::MergeExtent::WholeFile) || !song->events) {

@@ -27,7 +27,6 @@ std::int32_t LoadMergeOnce(const std::vector<std::uint8_t>& song)
 {
     sequence::SmfSequence seq;
     if (!seq.Load(song.data(), static_cast<std::uint32_t>(song.size()))) return -1;
-    seq.ResetEvents();
     seq.MergeTracks();
     benchmark::DoNotOptimize(seq.events);
     return seq.eventCount;
@@ -91,7 +90,8 @@ void BM_ColdStaggered(benchmark::State& state)
 }
 
 BENCHMARK(BM_Warm)->Arg(1)->Arg(16)->Arg(256)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
-// Tracks that pause at different ticks: their turns go through the winner tree.
+// Tracks that pause at different ticks: few pause at one tick together as a
+// run, so most of their turns wait in the winner tree, whatever the count.
 BENCHMARK(BM_WarmStaggered)->Arg(16)->Arg(256)->Arg(2000)->Arg(10000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Cold)->Arg(1)->Arg(16)->Arg(256)->Arg(2000)->Arg(10000)->UseManualTime()->Iterations(15)->Unit(
     benchmark::kMillisecond);

@@ -87,7 +87,6 @@ void BM_OpenWorkFourPorts(benchmark::State& state)
         {
             velmidi::sequence::SmfSequence sequence;
             ok = sequence.Load(song.data(), static_cast<std::uint32_t>(song.size()));
-            sequence.ResetEvents();
             ok = ok && sequence.MergeTracks();
             const velmidi::split::OpenContext context{&settings,
                                                       nullptr,

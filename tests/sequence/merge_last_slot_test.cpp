@@ -55,7 +55,6 @@ TEST(MergeLastSlot, EventInTheLastSlotLeavesNothingBehindTheEndMarker)
         ASSERT_GT(seq.scannedEvents, c.slotsCounted);
         // A pre-scan that counted too few: the last slot is reached.
         seq.scannedEvents = c.slotsCounted;
-        seq.ResetEvents();
         ASSERT_TRUE(seq.MergeTracks());
         EXPECT_EQ(seq.eventCount, c.wantCount);
         // Copies: a packed field cannot be bound to a reference.
@@ -117,7 +116,6 @@ TEST(MergeLastSlot, SlotsTheMergeLeftUnusedAreZero)
         Bytes file = c.smf;
         SmfSequence seq;
         ASSERT_TRUE(seq.Load(file.data(), static_cast<std::uint32_t>(file.size())));
-        seq.ResetEvents();
         ASSERT_TRUE(seq.MergeTracks());
         ASSERT_EQ(seq.eventCount, c.wantCount);
         ASSERT_GT(seq.scannedEvents, seq.eventCount);

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include "merged_song.h"
+#include "sequence/track_reader.h"
 
 namespace velmidi::sequence {
 namespace {
@@ -31,58 +32,56 @@ struct ReferenceResult {
     std::int32_t lastEventTimeMs = 0;
 };
 
-// Reads one turn of a track into list; false when the merge is over.
+// Reads one turn of a track into list; false when the merge is over. The
+// track's bytes are read with the merge's own reader: what is compared here
+// is the order of the turns and what each event does to the list.
 bool ReferenceTurn(SmfSequence& seq, TrackCursor& c, SeqEvent* list, std::uint32_t& written,
                    std::int32_t& time, std::uint32_t& timeTick, std::int32_t& lastNoteOn, ReferenceResult& r)
 {
-    std::uint32_t start = c.tick;
-    bool skipDelta = c.pending != 0;
-    c.pending = 0;
-    for (;;) {
-        if (!skipDelta) {
-            if (c.pos >= c.length) return true;
-            std::uint32_t delta = 0;
-            c.pos += ReadVarLen(c.data + c.pos, &delta, 4);
-            c.tick += delta;
-            if (c.data[c.pos] == 0xFF) {
-                std::uint32_t size = 0;
-                std::uint32_t sizeBytes = ReadVarLen(c.data + c.pos + 2, &size, 4);
-                if (c.data[c.pos + 1] == 0x21) c.port = c.data[c.pos + 2 + sizeBytes];
-                c.pos += 2 + sizeBytes + size;
-                continue;
+    detail::TrackReader reader(c);
+    const std::uint32_t start = c.tick;
+    bool over = false;
+    detail::WalkTrack(
+        reader,
+        [&c](const detail::TrackReader&, const detail::MetaEvent& meta) {
+            if (meta.type == 0x21) c.port = meta.data[0];
+            return true;
+        },
+        [&](const detail::TrackReader& next) { return next.Tick() <= start || seq.trackCount == 1; },
+        [&](detail::TrackReader& event) {
+            SeqEvent& e = list[written];
+            event.Parse(&e);
+            if (event.Tick() != timeTick) {
+                time = seq.TimeAtTick(event.Tick());
+                timeTick = event.Tick();
             }
-            if (c.tick > start && seq.trackCount > 1) {
-                c.pending = 1;
-                return true;
+            if (static_cast<std::uint32_t>(time - lastNoteOn) > 59999) {
+                e.Destroy();
+                over = true;
+                return false;
             }
-        }
-        skipDelta = false;
-        SeqEvent& e = list[written];
-        c.pos += ParseTrackEvent(c.data + c.pos, &e, &c.runningStatus);
-        if (c.tick != timeTick) {
-            time = seq.TimeAtTick(c.tick);
-            timeTick = c.tick;
-        }
-        if (static_cast<std::uint32_t>(time - lastNoteOn) > 59999) {
-            e.Destroy();
-            return false;
-        }
-        e.timeMs = time;
-        e.port = c.port == 0xFF ? 0 : c.port;
-        if (e.kind == EventKind::NoteOn) {
-            lastNoteOn = time;
-        } else if (e.kind == EventKind::LoopStart && r.loopTimeMs == -1) {
-            std::uint32_t at = written;
-            while (at > 0 && list[at - 1].timeMs == time) --at;
-            SeqEvent loop = list[written];
-            std::memmove(static_cast<void*>(list + at + 1), list + at, (written - at) * sizeof(SeqEvent));
-            list[at] = loop;
-            r.loopIndex = static_cast<std::int32_t>(at);
-            r.loopTimeMs = time;
-        }
-        if (written == static_cast<std::uint32_t>(seq.scannedEvents)) return false;
-        ++written;
-    }
+            e.timeMs = time;
+            e.port = c.port == 0xFF ? 0 : c.port;
+            if (e.kind == EventKind::NoteOn) {
+                lastNoteOn = time;
+            } else if (e.kind == EventKind::LoopStart && r.loopTimeMs == -1) {
+                std::uint32_t at = written;
+                while (at > 0 && list[at - 1].timeMs == time) --at;
+                SeqEvent loop = list[written];
+                std::memmove(static_cast<void*>(list + at + 1), list + at, (written - at) * sizeof(SeqEvent));
+                list[at] = loop;
+                r.loopIndex = static_cast<std::int32_t>(at);
+                r.loopTimeMs = time;
+            }
+            if (written == static_cast<std::uint32_t>(seq.scannedEvents)) {
+                over = true;
+                return false;
+            }
+            ++written;
+            return true;
+        });
+    reader.SaveTo(c);
+    return !over;
 }
 
 ReferenceResult ReferenceMerge(SmfSequence& seq)
@@ -207,7 +206,7 @@ TEST(MergeReference, QueueOrderEqualsThePlainWalkOnRandomSongs)
         {"a few tracks", 40, 1, 8, 200},
         {"hundreds of tracks", 8, 1, 400, 40},
         {"thousands of short tracks", 2, 1, 3000, 6},
-        // Enough tracks for the ring of ticks, and turns enough to go round it.
+        // Over a thousand longer tracks, with turns enough for most to wait in the tree.
         {"a thousand longer tracks", 2, 600, 1200, 40},
     };
     std::mt19937 rng(20261222);

@@ -15,7 +15,6 @@ struct MergedSong {
         : file(std::move(bytes))
     {
         loaded = seq.Load(file.data(), static_cast<std::uint32_t>(file.size()));
-        seq.ResetEvents();
         merged = loaded && seq.MergeTracks(extent, search);
     }
 

@@ -1,16 +1,14 @@
-// Both queues of waiting tracks against an ordered set of keys: random
+// The queue of waiting tracks against an ordered set of keys: random
 // placements near and far ahead of the tick playing, behind it (a wrapped
-// clock), at the last tick, and tracks that finish, for track counts that
-// fill one word, several, and several summary words of the ring's bitmaps.
+// clock), at the last tick, and tracks that finish, from one track to
+// thousands.
 
 #include <cstdint>
 #include <random>
 #include <set>
-#include <vector>
 
 #include <gtest/gtest.h>
 
-#include "sequence/ring_queue.h"
 #include "sequence/run_queue.h"
 
 namespace velmidi::sequence::detail {
@@ -24,18 +22,16 @@ struct Case {
     bool wraps;               // one in sixty-four goes behind the tick playing
 };
 
-template <class Queue>
 void ExpectOrderOfASet(const Case& c, std::uint32_t seed)
 {
     std::mt19937 rng(seed);
-    Queue queue(c.tracks);
+    RunQueue queue(c.tracks);
     ASSERT_TRUE(queue.Ok());
     std::set<std::uint64_t> model;
-    std::vector<std::uint64_t> waiting(c.tracks, kNoKey);  // each track's key in the model
     for (std::uint32_t i = 0; i < c.tracks; ++i) {
         std::uint32_t tick = rng() % 4 == 0 ? rng() % (c.nearDelta + 1) : 0;
         queue.Place(tick, i);
-        model.insert(waiting[i] = TrackKey(tick, i));
+        model.insert(TrackKey(tick, i));
     }
     for (int turn = 0; turn < 200000 && !model.empty(); ++turn) {
         std::uint64_t key = 0;
@@ -43,13 +39,6 @@ void ExpectOrderOfASet(const Case& c, std::uint32_t seed)
         ASSERT_EQ(key, *model.begin()) << "turn " << turn;
         model.erase(model.begin());
         std::uint32_t index = KeyIndex(key);
-        waiting[index] = kNoKey;
-        std::uint32_t peeked = 0;
-        if (queue.PeekNext(&peeked)) {
-            // A hint, but one that names a track that waits.
-            ASSERT_LT(peeked, c.tracks);
-            EXPECT_NE(waiting[peeked], kNoKey) << "turn " << turn;
-        }
         std::uint32_t tick = KeyTick(key);
         std::uint32_t roll = rng() % 64;
         if (roll == 0) {
@@ -67,7 +56,7 @@ void ExpectOrderOfASet(const Case& c, std::uint32_t seed)
             next = ahead > 0xFFFFFFFFu ? 0xFFFFFFFFu : static_cast<std::uint32_t>(ahead);
         }
         queue.Place(next, index);
-        model.insert(waiting[index] = TrackKey(next, index));
+        model.insert(TrackKey(next, index));
     }
     if (model.empty()) {
         std::uint64_t key = 0;
@@ -75,20 +64,19 @@ void ExpectOrderOfASet(const Case& c, std::uint32_t seed)
     }
 }
 
-TEST(TrackQueues, TakeTheSmallestKeyLikeAnOrderedSet)
+TEST(TrackQueue, TakesTheSmallestKeyLikeAnOrderedSet)
 {
     const Case cases[] = {
         {"one track", 1, 30, 3000, true},
-        {"a word of tracks, tight rhythm", 40, 3, 100, false},
-        {"a word of tracks, wide", 64, 200, 20000, true},
-        {"several words", 700, 20, 9000, true},
-        {"several summary words", 9000, 50, 5000, true},
+        {"tens of tracks, tight rhythm", 40, 3, 100, false},
+        {"tens of tracks, wide", 64, 200, 20000, true},
+        {"hundreds of tracks", 700, 20, 9000, true},
+        {"thousands of tracks", 9000, 50, 5000, true},
     };
-    std::uint32_t seed = 20261224;
+    std::uint32_t seed = 20261223;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ExpectOrderOfASet<RunQueue>(c, ++seed);
-        ExpectOrderOfASet<RingQueue>(c, ++seed);
+        ExpectOrderOfASet(c, seed += 2);
     }
 }
 

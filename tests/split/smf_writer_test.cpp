@@ -250,7 +250,6 @@ TEST_F(SmfWriterFiles, AWrittenFileLoadsBackWithTheSameEventsAtTheSameTimes)
 
     sequence::SmfSequence sequence;
     ASSERT_TRUE(sequence.Load(file.data(), static_cast<std::uint32_t>(file.size())));
-    sequence.ResetEvents();
     ASSERT_TRUE(sequence.MergeTracks());
     ASSERT_EQ(sequence.eventCount, list.size());
     for (std::int32_t i = 0; i < list.size(); ++i) {

@@ -1,31 +1,13 @@
 #pragma once
-// Inline forms of the event readers, shared by the public entry points and the
-// merge, whose per-event loop should not pay a call for every short message.
+// Inline forms of the event parser: the bytes of one track event into a
+// SeqEvent, shared by the public entry points and the track reader, whose
+// per-event loop in the merge should not pay a call for every short message.
 
 #include <cstdlib>
 
 #include "sequence/sequence.h"
 
 namespace velmidi::sequence::detail {
-
-// Meta events (FF type length data) that the loader and the merge look at.
-inline constexpr std::uint8_t kMetaStatus = 0xFF;
-inline constexpr std::uint8_t kMetaText = 0x01;  // FF 01 to FF 0F carry text
-inline constexpr std::uint8_t kMetaLastText = 0x0F;
-inline constexpr std::uint8_t kMetaLyric = 0x05;
-inline constexpr std::uint8_t kMetaCuePoint = 0x07;
-inline constexpr std::uint8_t kMetaPort = 0x21;
-inline constexpr std::uint8_t kMetaEndOfTrack = 0x2F;
-inline constexpr std::uint8_t kMetaSetTempo = 0x51;
-
-inline constexpr std::uint32_t kCacheLineBytes = 64;
-
-// A hint to the processor that bytes will soon be read; never faults, even
-// past the end of a buffer.
-inline void PrefetchForRead(const void* bytes)
-{
-    __builtin_prefetch(bytes);
-}
 
 inline void FreeOwnedBlock(SeqEvent* event)
 {
@@ -87,6 +69,29 @@ inline void FillNone(SeqEvent* event)
     event->kind = EventKind::None;
 }
 
+// SysEx (F0) and escape (F7) events carry a length; every other status but
+// meta (FF) is a channel message's.
+inline constexpr bool IsSysExStatus(std::uint8_t first)
+{
+    return first == 0xF0 || first == 0xF7;
+}
+
+// A status byte at a channel event's start becomes the running status; a
+// data byte there runs on the one before. Returns the status bytes (0 or 1).
+inline std::uint32_t TakeRunningStatus(std::uint8_t first, std::uint8_t* runningStatus)
+{
+    if ((first & 0x80) == 0) return 0;
+    *runningStatus = first;
+    return 1;
+}
+
+// The data bytes behind a channel message's status: one for program change
+// and channel pressure (Cx, Dx), two for the rest.
+inline constexpr std::uint32_t ChannelDataBytes(std::uint32_t status)
+{
+    return (status & 0xE0) == 0xC0 ? 1 : 2;
+}
+
 inline std::uint32_t ReadVarLenInline(const std::uint8_t* bytes, std::uint32_t* value, std::uint32_t limit)
 {
     std::uint32_t v = 0;
@@ -139,46 +144,21 @@ inline std::uint32_t ParseTrackEventInline(const std::uint8_t* bytes, SeqEvent* 
                                            std::uint8_t* runningStatus)
 {
     std::uint8_t first = bytes[0];
-    if (first == 0xF0 || first == 0xF7) {
+    if (IsSysExStatus(first)) {
         if constexpr (slot == Slot::Fresh) event->kind = EventKind::None;  // nothing to free
         return ParseSysExEvent(bytes, event);
     }
+    // The status as a value of its own, not read back from *runningStatus:
+    // the merge's per-event loop waits on it.
     std::uint32_t status = *runningStatus;
-    std::uint32_t used = 0;
-    if (first & 0x80) {
-        status = first;
-        *runningStatus = first;
-        used = 1;
-    }
+    const std::uint32_t used = TakeRunningStatus(first, runningStatus);
+    if (used != 0) status = first;
     const std::uint8_t* data = bytes + used;
-    if ((status & 0xE0) == 0xC0) {
+    if (ChannelDataBytes(status) == 1) {
         FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8));
         return used + 1;
     }
     FillShortMessage<slot>(event, status | (std::uint32_t{data[0]} << 8) | (std::uint32_t{data[1]} << 16));
-    return used + 2;
-}
-
-// The bytes ParseTrackEventInline reads for the event at bytes, without
-// making the event: for counting what a merge does not reach.
-inline std::uint32_t SkipTrackEvent(const std::uint8_t* bytes, std::uint8_t* runningStatus, bool* noteOn)
-{
-    *noteOn = false;
-    if (bytes[0] == 0xF0 || bytes[0] == 0xF7) {
-        std::uint32_t length = 0;
-        std::uint32_t head = SysExEventHead(bytes, &length);
-        return head + length;
-    }
-    std::uint32_t used = 0;
-    if (bytes[0] & 0x80) {
-        *runningStatus = bytes[0];
-        used = 1;
-    }
-    const std::uint32_t status = *runningStatus;
-    if ((status & 0xE0) == 0xC0) return used + 1;
-    const std::uint32_t message =
-        status | (std::uint32_t{bytes[used]} << 8) | (std::uint32_t{bytes[used + 1]} << 16);
-    *noteOn = ClassifyShortMessage(message) == EventKind::NoteOn;
     return used + 2;
 }
 
