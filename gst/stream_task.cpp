@@ -11,6 +11,7 @@
 #include "gst/element_state.h"
 #include "gst/song_source.h"
 #include "gst/song_tags.h"
+#include "gst/turn_reports.h"
 #include "hosting/exit_codes.h"
 #include "hosting/plugin_reports.h"
 #include "hosting/song_time.h"
@@ -33,94 +34,6 @@ GstAudioFormat AudioFormat(std::int32_t bitsPerSample)
     return bitsPerSample == 16   ? GST_AUDIO_FORMAT_S16LE
            : bitsPerSample == 24 ? GST_AUDIO_FORMAT_S24LE
                                  : GST_AUDIO_FORMAT_F64LE;
-}
-
-// ---- errors -------------------------------------------------------------------
-
-// What the plug-in said during one turn of the task (why a renderer did not
-// start or ended early): told with an error of that turn together with what
-// it said before, or else each line as a warning, since a split song plays on
-// without a port that failed.
-struct TurnReports {
-    host::PluginReports lines;  // collects on this thread while it lives
-    bool told = false;
-
-    std::string With(std::string text, const std::string& saidBefore)
-    {
-        std::string said = saidBefore;
-        if (!lines.Lines().empty()) said += (said.empty() ? "" : "; ") + lines.Joined();
-        if (!said.empty()) text += " The plug-in says: " + said;
-        told = true;
-        return text;
-    }
-};
-
-void PostWarnings(VelmidiDec* self, TurnReports& reports)
-{
-    if (reports.told) return;
-    // How the song is played (ports folded onto port 0) is worth a warning, but
-    // is no part of why it might fail later.
-    for (const host::PluginReport& note : reports.lines.Notes())
-        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", note.line.c_str()), (nullptr));
-    std::string& said = self->state->said;
-    for (const host::PluginReport& report : reports.lines.Lines()) {
-        GST_ELEMENT_WARNING(self, STREAM, DECODE, ("%s", report.line.c_str()), (nullptr));
-        said += (said.empty() ? "" : "; ") + report.line;
-    }
-}
-
-void PostError(VelmidiDec* self, const host::HostError& error, TurnReports& reports)
-{
-    const std::string text = reports.With(error.what(), self->state->said);
-    switch (error.Code()) {
-        case host::ExitCode::NotMidi:
-            GST_ELEMENT_ERROR(self, STREAM, WRONG_TYPE, ("%s", text.c_str()), (nullptr));
-            break;
-        case host::ExitCode::NoRenderer:
-        case host::ExitCode::NoPlugin:
-            GST_ELEMENT_ERROR(self, RESOURCE, NOT_FOUND, ("%s", text.c_str()), (nullptr));
-            break;
-        case host::ExitCode::SettingsFailed:
-            GST_ELEMENT_ERROR(self, RESOURCE, SETTINGS, ("%s", text.c_str()), (nullptr));
-            break;
-        case host::ExitCode::OutputFailed:
-            GST_ELEMENT_ERROR(self, RESOURCE, WRITE, ("%s", text.c_str()), (nullptr));
-            break;
-        default:
-            GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
-            break;
-    }
-}
-
-// The watch stopped the renderers: the error names them, with the plug-in's
-// own word on the one it waited for when it gave one.
-void PostStall(VelmidiDec* self, TurnReports& reports)
-{
-    DecoderState& s = *self->state;
-    std::string which;
-    for (const host::PluginReport& report : reports.lines.Lines())
-        if (report.kind == mox::DiagnosticKind::RendererLost) {
-            which = report.line;
-            break;
-        }
-    if (which.empty()) {
-        which = "the renderer " +
-                (s.decoder != nullptr ? s.decoder->RendererPath() : std::string("of the song")) + " (process";
-        for (const std::uint32_t pid : s.watch->Stopped()) {
-            // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
-            which += ' ';
-            which += std::to_string(pid);
-        }
-        which += ")";
-    }
-    char timeout[32];
-    std::snprintf(timeout, sizeof timeout, "%g", s.stallSeconds.load());
-    const std::string text = "the song made no progress for " + std::string(timeout) + " s at song time " +
-                             host::FormatSongTime(s.watch->StalledAtSeconds()) +
-                             ", so its renderers were stopped (" + which +
-                             "). The stall-timeout property sets how long to wait (0: for ever).";
-    reports.told = true;
-    GST_ELEMENT_ERROR(self, STREAM, DECODE, ("%s", text.c_str()), (nullptr));
 }
 
 bool Stalled(const DecoderState& s)

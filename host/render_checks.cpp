@@ -78,20 +78,8 @@ void CheckStall(const RenderWatch& watch, Session& session, const std::filesyste
                 const RenderOptions& options, const PluginReports& reports)
 {
     if (!watch.Stalled()) return;
-    std::string which;
-    for (const PluginReport& report : reports.Lines())
-        if (report.kind == mox::DiagnosticKind::RendererLost) {
-            which = report.line;
-            break;
-        }
-    if (which.empty()) {
-        which = "the renderer " + session.Store().Lookup(kRendererKey).first.value_or("") + " (process";
-        for (const std::uint32_t pid : watch.Stopped()) {
-            which += ' ';
-            which += std::to_string(pid);
-        }
-        which += ")";
-    }
+    const std::string which = StoppedRenderers(
+        watch, reports, "the renderer " + session.Store().Lookup(kRendererKey).first.value_or(""));
     char timeout[32];
     std::snprintf(timeout, sizeof timeout, "%g", options.stallTimeoutSeconds);
     throw HostError(ExitCode::RendererFailed,

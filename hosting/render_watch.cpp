@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "hosting/interrupt.h"
+#include "hosting/plugin_reports.h"
 #include "platform/platform.h"
 
 namespace velmidi::host {
@@ -144,6 +145,22 @@ std::vector<std::uint32_t> RenderWatch::Stopped() const
 {
     std::lock_guard lock(entry_->mutex);
     return entry_->stopped;
+}
+
+std::string StoppedRenderers(const RenderWatch& watch, const PluginReports& reports,
+                             const std::string& rendererName)
+{
+    for (const PluginReport& report : reports.Lines())
+        if (report.kind == mox::DiagnosticKind::RendererLost) return report.line;
+    std::string which = rendererName;
+    which += " (process";
+    for (const std::uint32_t pid : watch.Stopped()) {
+        // Appended piece by piece: GCC 12 takes a concatenation here for an overlapping copy.
+        which += ' ';
+        which += std::to_string(pid);
+    }
+    which += ")";
+    return which;
 }
 
 }  // namespace velmidi::host

@@ -36,4 +36,12 @@ private:
     std::shared_ptr<Entry> entry_;
 };
 
+class PluginReports;
+
+// The renderers a stall stopped, as a message names them: the plug-in's own
+// line on the one it waited for when it gave one, else the renderer
+// (rendererName) and the processes the watch stopped.
+std::string StoppedRenderers(const RenderWatch& watch, const PluginReports& reports,
+                             const std::string& rendererName);
+
 }  // namespace velmidi::host
