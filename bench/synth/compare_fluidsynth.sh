@@ -41,22 +41,7 @@ export VELMIDI_SOUNDFONT=$sf
 unset VELMIDI_ENGINE
 python3 "$here/make_bench_songs.py" "$work" 8 >/dev/null
 
-# Wall time in seconds of one run of the command; "failed" when it fails.
-once() {
-  local start end
-  start=$(date +%s.%N)
-  if ! "$@" >/dev/null 2>"$work/stderr"; then
-    cat "$work/stderr" >&2
-    echo failed
-    return
-  fi
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-
-median() {
-  printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"
-}
+. "$here/timing.sh"
 
 # Runs the named commands A B C A B C ..., RUNS rounds, and leaves each one's
 # median wall time in medians[] (in the order given).

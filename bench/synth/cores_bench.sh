@@ -46,18 +46,7 @@ export VELMIDI_SOUNDFONT=$sf
 unset VELMIDI_ENGINE VELMIDI_THREADS
 python3 "$here/make_core_songs.py" "$work" "${DENSE:-150}" "${BLACK:-120}" >/dev/null
 
-once() {  # wall seconds of one run, or "failed"
-  local start end
-  start=$(date +%s.%N)
-  if ! "$@" >/dev/null 2>"$work/stderr"; then
-    cat "$work/stderr" >&2
-    echo failed
-    return
-  fi
-  end=$(date +%s.%N)
-  echo "$end - $start" | bc -l
-}
-median() { printf '%s\n' "$@" | sort -g | sed -n "$((($# + 1) / 2))p"; }
+. "$here/timing.sh"
 
 pinned=""
 velmidi_side() {  # SONG N
