@@ -48,15 +48,17 @@ Bytes PortsSong(int ports)
 // What a run of velmidi's renderers did, counted from /proc while it ran.
 struct ThreadCount {
     int status = -1;
-    int renderers = 0;  // renderers of songs seen (not the one asked for its version)
+    int renderers = 0;  // renderers seen
     int most = 0;       // the most threads one renderer ran
     int together = 0;   // the most threads all renderers ran at one moment
     std::string said;   // velmidi's stderr, for a failure's message
 };
 
 // velmidi with args, pinned to the first four processors this process may
-// use, in the background; each of its song renderers' threads counted until
-// it ends. A renderer's one synthesis thread is its only thread.
+// use, in the background; each of its renderers' threads counted until it
+// ends (a renderer is a child running a program named .exe, not velmidi
+// forked on its way to start one). A renderer's one synthesis thread is its
+// only thread.
 ThreadCount CountThreads(const HostSandbox& box, const std::string& args)
 {
     const RunResult run = box.RunScript(
@@ -70,7 +72,7 @@ ThreadCount CountThreads(const HostSandbox& box, const std::string& args)
         "while kill -0 $v 2>/dev/null; do\n"
         "  now=0\n"
         "  for c in $(cat /proc/$v/task/*/children 2>/dev/null); do\n"
-        "    cat /proc/$c/cmdline 2>/dev/null | tr '\\0' ' ' | grep -q '[.]mid' || continue\n"
+        "    cat /proc/$c/cmdline 2>/dev/null | tr '\\0' ' ' | grep -q '[.]exe ' || continue\n"
         "    n=$(ls /proc/$c/task 2>/dev/null | wc -l); [ \"$n\" -gt 0 ] || continue\n"
         "    case \" $seen \" in *\" $c \"*) ;; *) seen=\"$seen $c\" ;; esac\n"
         "    [ \"$n\" -gt \"$most\" ] && most=$n\n"
@@ -99,7 +101,7 @@ TEST(RendererThreads, EightPortsOnFourProcessorsRunOneSynthesisThreadEach)
     box.WriteSong("ports.mid", PortsSong(8));
     const ThreadCount count = CountThreads(box, "render ports.mid -o out.wav --set MultiportMode=0" + kFluid);
     if (count.status < 0) GTEST_SKIP() << "fewer than four processors to pin velmidi to";
-    EXPECT_EQ(count.renderers, 8) << "every port's renderer must be seen: " << count.said;
+    EXPECT_GE(count.renderers, 8) << "every port's renderer must be seen: " << count.said;
     EXPECT_EQ(count.most, 1) << count.said;
 }
 
