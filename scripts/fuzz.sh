@@ -5,10 +5,10 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds="${VELMIDI_FUZZ_SECONDS:-60}"
-targets=(smf_loader renderer_answers port_writer merge_cuts)
-# Each target's seeds; the cut record feeds on the loader's songs.
+targets=(smf_loader renderer_answers port_writer merge_cuts song_details)
+# Each target's seeds; the cut record and the song's details feed on the loader's songs.
 declare -A seeds=([smf_loader]=smf_loader [renderer_answers]=renderer_answers [port_writer]=port_writer
-                  [merge_cuts]=smf_loader)
+                  [merge_cuts]=smf_loader [song_details]=smf_loader)
 
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
