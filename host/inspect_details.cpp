@@ -1,6 +1,6 @@
-// inspect's lines and JSON fields for a song's details. Channels count 1 to
-// 16, as players and sequencers name them; programs 0 to 127, as the file
-// holds them.
+// inspect's lines and JSON fields for what a song holds. Channels count 1
+// to 16, as players and sequencers name them; programs 0 to 127, as the
+// file holds them.
 #include "host/inspect_details.h"
 
 #include <cstdio>

@@ -11,7 +11,7 @@
 
 namespace velmidi::host {
 
-// The lines under the census; details null when the plug-in offers none.
+// The lines after the song's ports and path; details null when the plug-in offers none.
 void PrintDetailsText(const SongFacts& facts, const std::optional<SongDetailFacts>& details);
 // The fields, each ",\"name\":value", for the end of the song's object.
 std::string DetailsJson(const SongFacts& facts, const std::optional<SongDetailFacts>& details);

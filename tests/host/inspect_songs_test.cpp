@@ -8,7 +8,7 @@
 namespace velmidi::testing {
 namespace {
 
-// Reads inspect's JSON Lines from out.jsonl and prints one word per song:
+// Reads inspect's objects, one a line, from out.jsonl and prints one word per song:
 // the program given as the script's second argument picks it.
 constexpr const char* kReadBack =
     "import json, sys\n"
