@@ -218,8 +218,7 @@ void ProtocolServer::ExchangeFormat()
     }
     WriteShared(block_->formatFlags, renderer::kFormat16Bit);
     player_.Start(engine_.get(), sampleRate_);
-    WriteShared(block_->command, kPlay);
-    state_ = State::Playing;
+    PlayOn();
 }
 
 std::int16_t* ProtocolServer::SlotPcm(std::uint32_t slot) const
@@ -293,15 +292,9 @@ void ProtocolServer::Restart()
         EndSong();
         return;
     }
-    EnsureEngine(player_.ChannelsNeeded());
-    if (!engine_) {
-        EndSong();
-        return;
-    }
-    SettleThreads(false);
+    if (!EngineForSong()) return;
     player_.Start(engine_.get(), sampleRate_);
-    WriteShared(block_->command, kPlay);
-    state_ = State::Playing;
+    PlayOn();
 }
 
 void ProtocolServer::Seek()
@@ -313,16 +306,10 @@ void ProtocolServer::Seek()
         EndSong();
         return;
     }
-    EnsureEngine(player_.ChannelsNeeded());
-    if (!engine_) {
-        EndSong();
-        return;
-    }
-    SettleThreads(false);
+    if (!EngineForSong()) return;
     const std::uint64_t reached = player_.Seek(engine_.get(), sampleRate_, ReadShared(extension_->seekFrame));
     WriteShared(extension_->reachedFrame, reached);
-    WriteShared(block_->command, kPlay);
-    state_ = State::Playing;
+    PlayOn();
 }
 
 VoiceLoss ProtocolServer::VoicesLost() const
@@ -333,6 +320,24 @@ VoiceLoss ProtocolServer::VoicesLost() const
         total.failed += engine_->VoicesLost().failed;
     }
     return total;
+}
+
+bool ProtocolServer::EngineForSong()
+{
+    EnsureEngine(player_.ChannelsNeeded());
+    if (!engine_) {
+        EndSong();
+        return false;
+    }
+    // The song is started once this returns: an engine made anew needs no restart.
+    SettleThreads(false);
+    return true;
+}
+
+void ProtocolServer::PlayOn()
+{
+    WriteShared(block_->command, kPlay);
+    state_ = State::Playing;
 }
 
 void ProtocolServer::EnsureEngine(std::uint32_t channels)

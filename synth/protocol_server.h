@@ -78,6 +78,10 @@ private:
     void Restart();
     void Seek();  // moves the song to the record's seekFrame and says where it got
     void EnsureEngine(std::uint32_t channels);
+    // An engine for the loaded song, its threads settled; false, with the
+    // song ended, when none can be made.
+    bool EngineForSong();
+    void PlayOn();  // the command word back to play, and the state with it
     void EndSong();
 
     CommandLine commandLine_;

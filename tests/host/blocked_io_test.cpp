@@ -12,15 +12,6 @@
 namespace velmidi::testing {
 namespace {
 
-// Notes for seconds seconds: far more audio than a pipe holds.
-Bytes NotesFor(int seconds)
-{
-    Bytes track;
-    for (int k = 0; k < seconds * 2; ++k)
-        track = Concat({track, Delta(0), NoteOn(0, 60 + k % 12, 100), Delta(480), NoteOff(0, 60 + k % 12)});
-    return SmfBuilder(1, 480).Track(Concat({track, Delta(0), EndOfTrack()})).Build();
-}
-
 // No private file of the run in the sandbox's temporary folder, no temporary
 // output, no output file, and no renderer of the sandbox running.
 void ExpectNothingLeft(const HostSandbox& box)

@@ -15,15 +15,6 @@
 namespace velmidi::testing {
 namespace {
 
-// Notes for seconds seconds, a new one every half second.
-Bytes NotesFor(int seconds)
-{
-    Bytes track;
-    for (int k = 0; k < seconds * 2; ++k)
-        track = Concat({track, Delta(0), NoteOn(0, 60 + k % 12, 100), Delta(480), NoteOff(0, 60 + k % 12)});
-    return SmfBuilder(1, 480).Track(Concat({track, Delta(0), EndOfTrack()})).Build();
-}
-
 // Runs script in the sandbox and gives its last line's numbers: "STATUS MS".
 std::pair<int, int> TimedRun(const HostSandbox& box, const std::string& velmidi)
 {

@@ -46,6 +46,14 @@ Bytes ScaleSong()
     return SmfBuilder(0, 480).Track(Concat({track, Delta(0), EndOfTrack()})).Build();
 }
 
+Bytes NotesFor(int seconds)
+{
+    Bytes track;
+    for (int k = 0; k < seconds * 2; ++k)
+        track = Concat({track, Delta(0), NoteOn(0, 60 + k % 12, 100), Delta(480), NoteOff(0, 60 + k % 12)});
+    return SmfBuilder(1, 480).Track(Concat({track, Delta(0), EndOfTrack()})).Build();
+}
+
 Bytes LeadInSong(std::uint32_t leadInMs, bool reset, int ports)
 {
     SmfBuilder smf(1, 480);

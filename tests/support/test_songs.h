@@ -18,6 +18,10 @@ Bytes TwoPortSong();
 // ticks): every stretch of it sounds different, so a shifted frame shows.
 Bytes ScaleSong();
 
+// Notes for seconds seconds on one port, a new one every half second (120
+// bpm, 480 ticks): far more audio than a pipe holds, for a run to outlast.
+Bytes NotesFor(int seconds);
+
 // A song whose first note comes leadInMs after its start (120 bpm, 480
 // ticks): one half-second note on each port from 0 up to ports - 1, with a
 // GM System On at tick 0 when asked for.
